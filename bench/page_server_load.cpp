@@ -3,43 +3,25 @@
 // Reports requests per second, the threads of the process at most (sampled every millisecond), its
 // memory maps and resident memory before and after, the sessions served at once at most, and how
 // long the idle connections took to be closed by the head time-out (5 s, sessions bounded).
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/page_client.h"
 #include "tools/web/web_server.h"
 
 namespace {
 
-int64_t NowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-double Threads() {
-    double n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
-double Maps() {
-    std::ifstream in("/proc/self/maps");
-    double n = 0;
-    for (std::string line; std::getline(in, line);) ++n;
-    return n;
-}
+using pageclient::NowMs;
+
+double Threads() { return double(pageclient::Threads()); }
+double Maps() { return double(pageclient::Maps()); }
 double StatusKb(const char* key) {
     std::ifstream in("/proc/self/status");
     for (std::string line; std::getline(in, line);)
@@ -47,36 +29,7 @@ double StatusKb(const char* key) {
     return 0;
 }
 
-int Connect(uint16_t port, bool blocking) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool Get(uint16_t port) {
-    static const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    const int fd = Connect(port, true);
-    if (fd < 0) return false;
-    bool ok = send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
-    std::string answer;
-    while (ok) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 10000) != 1) break;
-        char buf[1024];
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        answer.append(buf, size_t(n));
-    }
-    close(fd);
-    return answer.find("200 OK") != std::string::npos;
-}
+bool Get(uint16_t port) { return pageclient::Fetch(port, pageclient::kGet).find("200 OK") != std::string::npos; }
 
 void BM_PageServerLoad(benchmark::State& state) {
     for (auto _ : state) {
@@ -122,20 +75,12 @@ void BM_PageServerLoad(benchmark::State& state) {
         mostSessions = 0;
         std::vector<int> idle;
         for (int i = 0; i < 300; ++i)
-            if (const int fd = Connect(server.Port(), false); fd >= 0) idle.push_back(fd);
+            if (const int fd = pageclient::Connect(server.Port(), false); fd >= 0) idle.push_back(fd);
         const int64_t idleStart = NowMs();
         size_t closed = 0;
         std::vector<bool> done(idle.size(), false);
         while (closed < idle.size() && NowMs() - idleStart < 180000) {
-            for (size_t i = 0; i < idle.size(); ++i) {
-                if (done[i]) continue;
-                char ch;
-                const ssize_t n = recv(idle[i], &ch, 1, 0);
-                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                    done[i] = true;
-                    ++closed;
-                }
-            }
+            closed += pageclient::NoteClosed(idle, done);
             usleep(10000);
         }
         for (int fd : idle) close(fd);

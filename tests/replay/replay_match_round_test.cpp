@@ -22,6 +22,7 @@ using replaytest::ReplayView;
 
 class MatchRoundReplay : public ::testing::Test, protected replaytest::BoardEngine {
 protected:
+    using BoardEngine::Run;  // not the test's own Run
     void SetUp() override {
         plat::SetClock(&clock);
         app = std::make_unique<boardtest::BoardApp>();
@@ -36,12 +37,6 @@ protected:
         core.reset();
         app.reset();
         plat::SetClock(nullptr);
-    }
-    void Run(uint32_t ms) {
-        for (uint32_t t = 0; t < ms; t += 10) {
-            clock.Advance(10);
-            core->Tick();
-        }
     }
     int PlateChair(int seat) {
         auto* plate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(seat));
@@ -58,7 +53,6 @@ protected:
         }
     }
 
-    plat::ManualClock clock{5000};
     ReplayView view;
     std::unique_ptr<boardtest::BoardApp> app;
 };

@@ -7,9 +7,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,18 +19,15 @@
 #include "platform/bytes.h"
 #include "platform/textcodec.h"
 #include "replay/game_replay.h"
-#include "replay/recording_dispatch.h"
-#include "replay_spies.h"
+#include "replay_live_table.h"
 #include "rules/gamedata/kwzp_game_data.h"
-#include "support/temp_home.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using replaytest::Bytes;
-using replaytest::ReplayView;
-
-constexpr int kOwnChair = 1;
+using replaytest::kOwnChair;
+using replaytest::RecordWords;
+using replaytest::SetWord;
 
 // A tile id from suit (0 m, 1 p, 2 s), value 1..9 and copy 0..3.
 constexpr int T(int suit, int value, int copy = 0) { return suit * 36 + copy * 9 + value - 1; }
@@ -75,36 +69,12 @@ public:
     ClaimConnection connection;
 };
 
-Bytes RecordWords(size_t words, std::initializer_list<std::pair<size_t, int32_t>> set = {}) {
-    Bytes b(4 * words, 0);
-    for (const auto& [at, v] : set) plat::StoreLe32(b.data() + 4 * at, static_cast<uint32_t>(v));
-    return b;
-}
-
-// The round's start: chair 0 deals, the own chair holds these 13 tiles, no jokers.
+// The round's start with dice and an opening ting decision: the own chair holds these 13 tiles.
 Bytes RoundStart(const std::vector<int32_t>& own) {
     using namespace kwzp_record;
-    Bytes b(COMPACT_BYTES, 0);
-    auto word = [&](int index, int32_t v) { plat::StoreLe32(b.data() + 4 * index, static_cast<uint32_t>(v)); };
-    word(RI_ROUND, 2);
-    word(RI_BASE_SCORE, 1);
-    word(RI_DEALER, 0);
-    word(RI_CURRENT, 0);
-    word(RI_STATUS, 0x100);
-    word(RI_DISCARD_WAIT, 15);
-    word(RI_CLAIM_WAIT, 8);
-    word(RI_TIANJIAO_WAIT, 10);
-    word(RI_DEAL_START, 20);
-    word(RI_HEAD_POSITION, 73);
-    for (int i = 0; i < 4; ++i) word(RI_DICE + i, i + 2);
-    for (int w : {RI_JOKER1, RI_JOKER2, RI_JOKER_INDICATOR}) word(w, -1);
-    for (int c = 0; c < 4; ++c) word(49 + c, c == 0 ? 14 : 13);
-    for (int i = 0; i < 32; ++i) word(53 + i, i < static_cast<int>(own.size()) ? own[static_cast<size_t>(i)] : -1);
-    for (int i = 0; i < 144; ++i) word(85 + i, -1);
-    for (int c = 0; c < 4; ++c) word(237 + c, -1);
-    word(241, -1);
-    word(242, -1);
-    for (int i = 0; i < 64; ++i) word(259 + i, -1);
+    Bytes b = replaytest::RoundStart(2, own);
+    SetWord(b, RI_TIANJIAO_WAIT, 10);
+    for (int i = 0; i < 4; ++i) SetWord(b, static_cast<size_t>(RI_DICE + i), i + 2);
     return b;
 }
 
@@ -145,52 +115,9 @@ std::string TableView(CKwzpBoard* board) {
     return out.str();
 }
 
-class OwnClaimsReplay : public ::testing::Test, protected replaytest::BoardEngine {
+class OwnClaimsReplay : public replaytest::LiveTable<ClaimApp> {
 protected:
-    void SetUp() override { plat::SetClock(&clock); }
-    void TearDown() override {
-        Stop();
-        plat::SetClock(nullptr);
-    }
-    void Start(bool replayMode) {
-        app = std::make_unique<ClaimApp>();
-        app->view = &view;
-        app->LoadGameSettings();
-        if (replayMode) {
-            app->SetReplayMode(1);
-        } else {
-            app->Launch().userId = 1000 + kOwnChair;
-            app->Launch().chair = kOwnChair;
-            std::snprintf(app->Launch().title, sizeof app->Launch().title, "%s", "claims");
-            app->Table().tableNo = 4;
-            app->Table().seatCount = 4;
-            for (int c = 0; c < 4; ++c) {
-                GameUserRecord* seat = app->SeatRecord(c);
-                seat->userId = 1000 + c;
-                seat->chair = c;
-                std::snprintf(seat->name, sizeof seat->name, "p%d", c);
-            }
-        }
-        ASSERT_TRUE(StartBoard(view));
-    }
-    void Stop() {
-        view.board = nullptr;
-        core.reset();
-        app.reset();
-    }
-    void Run(uint32_t ms) {
-        for (uint32_t t = 0; t < ms; t += 10) {
-            clock.Advance(10);
-            core->Tick();
-        }
-    }
-    // As the game window hands a live notification on.
-    void Live(uint32_t id, const Bytes& b) {
-        RecordingNotifyDispatch dispatch(app.get(), app->GetNotifyDispatch());
-        dispatch.OnNotify(id, b.data(), static_cast<uint32_t>(b.size()));
-        dispatch.RecordLastNotify(id, b.data(), static_cast<uint32_t>(b.size()));
-        Run(100);
-    }
+    OwnClaimsReplay() : LiveTable({"kwzp-own-claims", "claims", "claims", 4}) {}
     void Thrown(int chair, int tile, int ownFlags = 0) {
         Live(222170, RecordWords(54, {{1, chair}, {6 + kOwnChair, ownFlags}, {21, tile}}));
     }
@@ -208,19 +135,6 @@ protected:
         ASSERT_EQ(board->DiscardAt(slot), 1) << tile;
         Thrown(kOwnChair, tile);
     }
-    // The recorder's files of the own user.
-    std::vector<fs::path> Files() {
-        std::vector<fs::path> out;
-        const fs::path folder = home.Path() / "hall" / "replays" / "1001" / "claims";
-        if (fs::is_directory(folder))
-            for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path());
-        return out;
-    }
-
-    testutil::TempHome home{"kwzp-own-claims"};
-    plat::ManualClock clock{5000};
-    ReplayView view;
-    std::unique_ptr<ClaimApp> app;
 };
 
 TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
@@ -285,15 +199,10 @@ TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
     Stop();
 
     // Played back to its end.
-    SetReplayFileToOpen(home.Text() + "hall/replays/1001/claims/" + name);
-    Start(true);
-    Run(50);
+    OpenReplay(FolderText() + name);
     ASSERT_TRUE(replay->Image().IsLoaded());
     Run(12000);
-    while (replay->GetRecordIndex() < replay->Image().RecordCount()) {
-        replay->OnNextStep();
-        Run(300);
-    }
+    StepToEnd();
     EXPECT_EQ(TableView(board), liveEnd);
     // The score tab holds the recorded round alone, under its own number (the second round), with
     // no empty column for the rounds before it.
@@ -341,8 +250,7 @@ TEST_F(OwnClaimsReplay, AClaimDecidedByTheServersWaitIsRecordedAfterThatNotifica
     Live(211080, RecordWords(kwzp_record::RESULT_BASE_BYTES / 4));
     ASSERT_EQ(Files().size(), 1u);
 
-    std::ifstream in(Files()[0], std::ios::binary);
-    const Bytes file((std::istreambuf_iterator<char>(in)), {});
+    const Bytes file = replaytest::ReadFile(Files()[0]);
     ReplayImage image;
     std::string error, warning;
     ASSERT_EQ(image.Load(ReplayKind::Table, file.data(), file.size(), "kwzp", app->GetVersionMajor(),

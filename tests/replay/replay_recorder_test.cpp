@@ -5,21 +5,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "board/board_fixture.h"
-#include "replay_spies.h"
+#include "replay_live_table.h"
 #include "platform/bytes.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "replay/game_replay.h"
 #include "board/hud/mahjong_player_board.h"
 #include "engine/core/picture_entity.h"
-#include "replay/recording_dispatch.h"
 #include "rules/gamedata/kwzp_game_data.h"
-#include "support/temp_home.h"
 
 namespace {
 
@@ -28,7 +25,8 @@ namespace fs = std::filesystem;
 const std::string kTitle = "看牌_____x";
 const std::string kFileName = kTitle + "_2026年1月1日12时0分0秒.lmrep";
 using replaytest::Bytes;
-using replaytest::ReplayView;
+using replaytest::ReadFile;
+using replaytest::RecordWords;
 using replaytest::Seen;
 using replaytest::SpyDispatch;
 
@@ -36,79 +34,27 @@ class RecApp : public boardtest::BoardApp {
 public:
     RecApp() { spy.inner = &Notify(); }
     GameNotifyDispatch* GetNotifyDispatch() override { return &spy; }
-    void EnterReplayMode() { SetReplayMode(1); }
     SpyDispatch spy;
 };
 
-Bytes Words(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> words = {}) {
-    Bytes b(bytes, 0);
-    for (const auto& [at, v] : words) plat::StoreLe32(b.data() + at, static_cast<uint32_t>(v));
-    return b;
-}
-
-class RecorderTest : public ::testing::Test, protected replaytest::BoardEngine {
+class RecorderTest : public replaytest::LiveTable<RecApp> {
 protected:
+    // A client at table 8, own user 1001 at chair 1 (the seats with silver), its notifications
+    // handed on at once.
+    RecorderTest() : LiveTable({"kwzp-recorder", "看牌 /../x", kTitle, 8}) { settleMs = 0; }
     void SetUp() override {
-        plat::SetClock(&clock);
+        LiveTable::SetUp();
         Start(false);
     }
-    void TearDown() override {
-        Stop();
-        plat::SetClock(nullptr);
-    }
-    // A client at table 8, own user 1001 at chair 1 (or, in replay mode, one with nothing set).
-    void Start(bool replayMode) {
-        app = std::make_unique<RecApp>();
-        app->view = &view;
-        app->LoadGameSettings();
-        if (replayMode) {
-            app->EnterReplayMode();
-        } else {
-            app->Launch().userId = 1001;
-            app->Launch().chair = 1;
-            std::snprintf(app->Launch().title, sizeof app->Launch().title, "%s", "看牌 /../x");
-            app->Table().tableNo = 8;
-            app->Table().seatCount = 4;
-            for (int c = 0; c < 4; ++c) {
-                GameUserRecord* seat = app->SeatRecord(c);
-                seat->userId = 1000 + c;
-                seat->chair = c;
-                seat->silver = 500 + c;
-                std::snprintf(seat->name, sizeof seat->name, "p%d", c);
-            }
-        }
-        ASSERT_TRUE(StartBoard(view));
-    }
-    void Stop() {
-        view.board = nullptr;
-        core.reset();
-        app.reset();
-    }
-    // As the game window hands a live notification on.
-    void Live(uint32_t id, const Bytes& b) {
-        RecordingNotifyDispatch dispatch(app.get(), app->GetNotifyDispatch());
-        dispatch.OnNotify(id, b.data(), static_cast<uint32_t>(b.size()));
-        dispatch.RecordLastNotify(id, b.data(), static_cast<uint32_t>(b.size()));
-    }
-    // The program's names are GBK; the disk's are what the platform maps them to.
-    std::string FolderText() { return home.Text() + "hall/replays/1001/" + kTitle + "/"; }
-    fs::path Folder() { return plat::MapPath(FolderText()); }
-    std::vector<fs::path> Files() {
-        std::vector<fs::path> out;
-        if (fs::is_directory(Folder()))
-            for (const auto& e : fs::directory_iterator(Folder())) out.push_back(e.path());
-        return out;
-    }
-    Bytes Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+    void SetUpLiveTable() override {
+        for (int c = 0; c < 4; ++c) app->SeatRecord(c)->silver = 500 + c;
     }
 
     // A round: its block, a chat line 1.2 s later, its result 1.8 s after that.
     const std::vector<Seen> kRound = {
-        {211040, Words(2340, {{4, 1}})},
-        {211200, Words(64, {{0, 1002}})},
-        {211080, Words(2276, {{0, 2}})},
+        {211040, RecordWords(2340 / 4, {{1, 1}})},
+        {211200, RecordWords(64 / 4, {{0, 1002}})},
+        {211080, RecordWords(2276 / 4, {{0, 2}})},
     };
     void PlayRound() {
         Live(kRound[0].id, kRound[0].data);
@@ -117,11 +63,6 @@ protected:
         clock.Advance(1800);
         Live(kRound[2].id, kRound[2].data);
     }
-
-    testutil::TempHome home{"kwzp-recorder"};
-    plat::ManualClock clock{5000};
-    ReplayView view;
-    std::unique_ptr<RecApp> app;
 };
 
 }  // namespace
@@ -137,9 +78,9 @@ TEST_F(RecorderTest, ARoundIsWrittenIntoTheUsersReplayFolder) {
     ASSERT_EQ(files.size(), 1u);
     // The title's unsafe characters are gone; the time is the clock's local time.
     EXPECT_EQ(files[0], plat::MapPath(FolderText() + kFileName));
-    EXPECT_EQ(Read(home.Path() / "hall" / "replays" / "1001" / "user.text"), Bytes({'p', '1'}));
+    EXPECT_EQ(ReadFile(home.Path() / "hall" / "replays" / "1001" / "user.text"), Bytes({'p', '1'}));
 
-    const Bytes file = Read(files[0]);
+    const Bytes file = ReadFile(files[0]);
     ReplayImage image;
     std::string error, warning;
     ASSERT_EQ(image.Load(ReplayKind::Table, file.data(), file.size(), "kwzp", 3, 1, &error, &warning),
@@ -171,7 +112,7 @@ TEST_F(RecorderTest, ARoundWithoutItsResultIsKeptWhenTheNextOneStarts) {
     std::vector<fs::path> files = Files();
     ASSERT_EQ(files.size(), 2u);
     std::sort(files.begin(), files.end());
-    const Bytes first = Read(files[0]);
+    const Bytes first = ReadFile(files[0]);
     ReplayImage image;
     std::string error, warning;
     ASSERT_EQ(image.Load(ReplayKind::Table, first.data(), first.size(), "kwzp", 3, 1, &error, &warning),
@@ -180,7 +121,7 @@ TEST_F(RecorderTest, ARoundWithoutItsResultIsKeptWhenTheNextOneStarts) {
 }
 
 TEST_F(RecorderTest, NothingIsRecordedInReplayModeOrWithTheSettingOff) {
-    app->EnterReplayMode();
+    app->SetReplayMode(1);
     PlayRound();
     EXPECT_TRUE(Files().empty());
     Stop();
@@ -233,10 +174,7 @@ TEST_F(RecorderTest, TheRecordedRoundPlaysBackInReplayMode) {
     Start(true);
     ASSERT_NE(replay, nullptr);
     EXPECT_TRUE(replay->IsActive());
-    for (int i = 0; i < 5; ++i) {
-        clock.Advance(10);
-        core->Tick();
-    }
+    Run(50);
     ASSERT_TRUE(replay->Image().IsLoaded());
     EXPECT_EQ(app->GetUserId(), 1001);
     EXPECT_EQ(app->GetMyChair(), 1);
@@ -296,14 +234,14 @@ TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
     const Bytes snapshot = MidRoundSnapshot();
     ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(snapshot.data(), snapshot.size()), 1);
     app->SetGameStarted();  // as the reply that seats the client at a running table leaves it
-    const Seen caught{229160, Words(24, {{0, 2}, {4, 50}, {8, 60}, {20, -1}})};
+    const Seen caught{229160, RecordWords(6, {{0, 2}, {1, 50}, {2, 60}, {5, -1}})};
     Live(caught.id, caught.data);
     EXPECT_TRUE(replay->IsRecording());
     clock.Advance(700);
     Live(kRound[2].id, kRound[2].data);
     ASSERT_EQ(Files().size(), 1u);
 
-    const Bytes file = Read(Files()[0]);
+    const Bytes file = ReadFile(Files()[0]);
     ReplayImage image;
     std::string error, warning;
     ASSERT_EQ(image.Load(ReplayKind::Table, file.data(), file.size(), "kwzp", 3, 1, &error, &warning),
@@ -332,12 +270,7 @@ TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
     // Played back: the round's start, then the table at once; the dice of the start deal nothing.
     EXPECT_EQ(Files()[0], plat::MapPath(FolderText() + kFileName));
     Stop();
-    SetReplayFileToOpen(FolderText() + kFileName);
-    Start(true);
-    for (int i = 0; i < 5; ++i) {
-        clock.Advance(10);
-        core->Tick();
-    }
+    OpenReplay(FolderText() + kFileName);
     ASSERT_TRUE(replay->Image().IsLoaded());
     ASSERT_GE(app->spy.seen.size(), 2u);
     EXPECT_EQ(app->spy.seen[0].id, 211040u);
@@ -351,10 +284,7 @@ TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
     const int seconds = board->Clock().GetClockSeconds();
     EXPECT_GT(seconds, 0);
     EXPECT_LT(seconds, 40);
-    for (int i = 0; i < 500; ++i) {
-        clock.Advance(10);
-        core->Tick();
-    }
+    Run(5000);
     // No deal after the dice of the round's start: no opening ting time (40 s) on the clock.
     EXPECT_LE(board->Clock().GetClockSeconds(), seconds);
     for (PictureEntity* die : board->m_dice) EXPECT_FALSE(die && die->IsActive());
@@ -388,12 +318,7 @@ TEST_F(RecorderTest, TheOpenButtonOfAReplayStartedOnAFileListsTheDataFoldersRepl
     Stop();
     for (const std::string& file : {FolderText() + kFileName, home.Text() + "elsewhere.lmrep"}) {
         SCOPED_TRACE(file);
-        SetReplayFileToOpen(file);
-        Start(true);
-        for (int i = 0; i < 5; ++i) {
-            clock.Advance(10);
-            core->Tick();
-        }
+        OpenReplay(file);
         ASSERT_TRUE(replay->Image().IsLoaded());
         plat::TakeAskedFileFolders();
         plat::ScriptFileChoices({""});

@@ -1,6 +1,6 @@
 // The replay tests' stand-ins: a dispatcher that writes down every notification it is handed, a
 // main view that reaches the board (the dispatcher's handlers and the recorder find it so), and a
-// headless engine with the board in it.
+// headless engine with the board in it, run on a manual clock.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "app/windows/frame_window.h"
 #include "board/board_fixture.h"
+#include "platform/clock.h"
 #include "replay/game_replay.h"
 
 namespace replaytest {
@@ -63,7 +64,15 @@ struct BoardEngine {
         replay = dynamic_cast<CGameReplay*>(board->GetReplayBoard());
         return true;
     }
+    // Runs the engine for ms on the clock (a fixture makes it the platform's), 10 ms a tick.
+    void Run(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 10) {
+            clock.Advance(10);
+            core->Tick();
+        }
+    }
 
+    plat::ManualClock clock{5000};
     std::unique_ptr<GameCore> core;
     ResourceModule* resources = nullptr;
     ObjectModule* scene = nullptr;

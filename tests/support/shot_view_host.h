@@ -1,6 +1,6 @@
 // What the screenshot programs share: the main view's host with a fixed work area that answers as a
-// seated player in a running game with no server behind it, and a message pump. A program derives
-// from the host for what its pictures need.
+// seated player in a running game with no server behind it (the message pump is shot_window.h's).
+// A program derives from the host for what its pictures need.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "mainview/main_view_host.h"
 #include "support/current_app_match_host.h"
+#include "support/shot_window.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 
@@ -55,15 +56,5 @@ public:
     }
     bool match = false;
 };
-
-// Dispatches the window's messages for `ms` milliseconds so pictures load and paint.
-inline void PumpMessages(uint32_t ms) {
-    const uint64_t start = plat::SteadyMs();
-    while (plat::SteadyMs() - start < ms) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
-        plat::SleepMs(5);
-    }
-}
 
 }  // namespace shot

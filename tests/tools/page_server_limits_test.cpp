@@ -1,91 +1,30 @@
 // What a local program can make the page servers hold: threads, memory maps, bodies, idle
 // connections. Each must stay bounded however many connections come.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "support/page_client.h"
 #include "support/temp_home.h"
 #include "tools/hall/hall_advert_page.h"
 #include "tools/web/web_server.h"
 
 namespace {
 
-size_t CountLines(const char* path) {
-    std::ifstream in(path);
-    size_t n = 0;
-    for (std::string line; std::getline(in, line);) ++n;
-    return n;
-}
-size_t Threads() {
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
-size_t Maps() { return CountLines("/proc/self/maps"); }
-
-int Connect(uint16_t port, bool blocking) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Sends the request and reads the answer until the server closes; "" when nothing came in 10 s.
-std::string Fetch(uint16_t port, const std::string& request) {
-    const int fd = Connect(port, true);
-    if (fd < 0) return "";
-    std::string answer;
-    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 10000) != 1) break;
-            char buf[4096];
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            answer.append(buf, size_t(n));
-        }
-    }
-    close(fd);
-    return answer;
-}
-
-int64_t NowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-bool WaitUntil(const std::function<bool()>& cond, int ms) {
-    const int64_t end = NowMs() + ms;
-    while (!cond()) {
-        if (NowMs() > end) return false;
-        usleep(10 * 1000);
-    }
-    return true;
-}
-
-const std::string kGet = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+using pageclient::Connect;
+using pageclient::Fetch;
+using pageclient::kGet;
+using pageclient::Maps;
+using pageclient::NowMs;
+using pageclient::Threads;
+using pageclient::WaitUntil;
 
 // Every finished session's thread is joined: thousands of short requests leave neither threads
 // nor thread stacks (two memory maps each) behind.
@@ -128,15 +67,7 @@ TEST(PageServerLimits, IdleConnectionsAreBoundedAndClosed) {
     while (closedCount < idle.size() && NowMs() < end) {
         most = std::max(most, Threads());
         mostSessions = std::max(mostSessions, server.ActiveSessions());
-        for (size_t i = 0; i < idle.size(); ++i) {
-            if (closed[i]) continue;
-            char c;
-            const ssize_t n = recv(idle[i], &c, 1, 0);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                closed[i] = true;
-                ++closedCount;
-            }
-        }
+        closedCount += pageclient::NoteClosed(idle, closed);
         usleep(20 * 1000);
     }
     EXPECT_EQ(closedCount, idle.size()) << "idle connections the server never closed";

@@ -14,24 +14,19 @@
 #include "platform/msgloop.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
+#include "support/hall_client_window.h"
 #include "tools/server/account_store.h"
 
 namespace {
 
-int32_t Word(const std::vector<uint8_t>& b, size_t at) {
-    int32_t v;
-    std::memcpy(&v, &b[at], 4);
-    return v;
-}
+using halltest::Word;
 
 // The test plays the client: it announces a window and looks at what the hall sends.
-class StandInHallTest : public ::testing::Test {
+class StandInHallTest : public halltest::HallClientTest {
 protected:
+    StandInHallTest() : HallClientTest("kwzp-hall") {}
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kwzp-hall-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-        setenv("KWZP_IPC_DIR", m_dir.c_str(), 1);
+        HallClientTest::SetUp();
         for (int i = 0; i < 16; ++i) m_config.key[i] = uint8_t(i * 7 + 1);
         m_config.userId = 501;
         m_config.table = 3;
@@ -43,29 +38,7 @@ protected:
         other.chair = 0;
         other.table = 3;
         m_config.others.push_back(other);
-        m_client = plat::CreateMessageWindow([this](plat::WindowId, uint32_t msg, plat::WParam, plat::LParam l) {
-            if (msg == plat::WM_COPYDATA) {
-                auto* cd = reinterpret_cast<const plat::CopyData*>(l);
-                m_codes.push_back(cd->code);
-                m_records.push_back(halltool::Decipher(m_config.key, static_cast<const uint8_t*>(cd->data), cd->size));
-            }
-            return plat::LResult(1);
-        });
-        m_clientRemote = plat::PublishWindow(m_client, "KwzpGameWindow");
     }
-    void TearDown() override {
-        plat::UnpublishWindow(m_client);
-        plat::DestroyWindow(m_client);
-        unsetenv("KWZP_IPC_DIR");
-        std::filesystem::remove_all(m_dir);
-    }
-
-    std::string m_dir;
-    halltool::HallConfig m_config;
-    plat::WindowId m_client = 0;
-    plat::RemoteWindow m_clientRemote = 0;
-    std::vector<uint32_t> m_codes;
-    std::vector<std::vector<uint8_t>> m_records;
 };
 
 TEST_F(StandInHallTest, AnswersTheGameWindowWithTheTableInitData) {

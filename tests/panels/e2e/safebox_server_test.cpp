@@ -18,6 +18,7 @@
 #include "platform/msgloop.h"
 #include "platform/profile.h"
 #include "support/net_events.h"
+#include "support/quiet_screens.h"
 #include "tools/server/game_server.h"
 
 namespace {
@@ -25,46 +26,10 @@ namespace {
 constexpr uint32_t kUser = 32001;
 constexpr int64_t kStartSilver = 20000, kStartSafeBox = 50000;
 
-class QuietBoard : public GameBoardServices {
-public:
-    void OnInitDone() override {}
-    void ClearTable() override {}
-    void HideTableControls() override {}
-};
-
-class QuietBar : public SystemBarServices {
-public:
-    void OnInitDone() override {}
-    void NavigateAdvert() override {}
-    void RefreshMatchList() override {}
-};
-
-class QuietView : public MainViewServices {
-public:
-    GameBoardServices* GetGameBoard() override { return &board; }
-    SystemBarServices* GetSystemBar() override { return &bar; }
-    void OnInitDone() override {}
-    void ShowMessageBox(const std::string&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
-    void ShowCloseNotice(const std::string&, int, int, const char*) override {}
-    QuietBoard board;
-    QuietBar bar;
-};
-
-class QuietFrame : public GameFrameServices {
-public:
-    uint32_t GetWindowId() override { return 0; }
-    MainViewServices* GetMainView() override { return &view; }
-    void StartPulse() override {}
-    void PostClose() override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    QuietView view;
-};
-
 class ServerApp : public CKwzpApp {
 public:
     GameFrameServices* GetMainFrame() override { return &frame; }
-    QuietFrame frame;
+    quiet::Frame<> frame;
 };
 
 // The running client's services, with the message boxes written down instead of drawn.

@@ -39,19 +39,31 @@ std::vector<Msg> GameMessages(const TestClient& c) {
 
 size_t CountOf(const std::vector<Msg>& v, Msg m) { return size_t(std::count(v.begin(), v.end(), m)); }
 
-class AutoPlayServerTest : public GameServerTest {};
+class AutoPlayServerTest : public GameServerTest {
+protected:
+    // Short turns, a chair left alone put on auto-play at once, and the wait before a played-for
+    // chair is made ready for the next round.
+    srv::ServerOptions LeftAloneOptions(int readyWaitMs) {
+        srv::ServerOptions o = Options();
+        o.turnMs = o.claimMs = o.tingMs = 150;
+        o.autoPlayMs = 20;
+        o.readyWaitMs = readyWaitMs;
+        return o;
+    }
+    // The start notifications for chair 0 (the ready marks of the client's own chair).
+    static size_t ChairZeroStarts(TestClient& c) {
+        size_t n = 0;
+        for (const Notification& m : c.Inbox())
+            if (m.id == kNtfStarted && m.data.size() >= 16 && GetInt(m.data, 12) == 0) ++n;
+        return n;
+    }
+};
 
 TEST_F(AutoPlayServerTest, ClientLeftAloneIsPlayedThroughThreeRounds) {
-    srv::ServerOptions o = Options();
-    o.turnMs = o.claimMs = o.tingMs = 150;
-    o.autoPlayMs = 20;
-    o.readyWaitMs = 100;
-    StartServer(o);
+    StartServer(LeftAloneOptions(100));
     TestClient& c = NewClient();
     ASSERT_EQ(Enter(c, 7001, 0, 0), kEnterRecord);
-    uint32_t code = 0;
-    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(StartChecked(c), kSuccess);
     // The client never answers again.
     ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfResult) >= 3; }, 120000))
         << c.Count(kNtfResult) << " rounds; " << (m_server->TableWaits().empty() ? "" : m_server->TableWaits()[0]);
@@ -64,10 +76,7 @@ TEST_F(AutoPlayServerTest, ClientLeftAloneIsPlayedThroughThreeRounds) {
     EXPECT_EQ(CountOf(msgs, {7001, kMsgAutoOff, 0}), 0u);
     EXPECT_GE(m_server->Stats().timeouts, 1u);
     // Its own start, then the ready marks the server gave for the next rounds.
-    size_t starts = 0;
-    for (const Notification& n : c.Inbox())
-        if (n.id == kNtfStarted && n.data.size() >= 16 && GetInt(n.data, 12) == 0) ++starts;
-    EXPECT_GE(starts, 3u);
+    EXPECT_GE(ChairZeroStarts(c), 3u);
     // The computer players declared ting where their hands waited after a discard.
     size_t declared = 0;
     for (const Notification& n : c.Inbox())
@@ -80,26 +89,14 @@ TEST_F(AutoPlayServerTest, ClientLeftAloneIsPlayedThroughThreeRounds) {
 // A chair played for is made ready only after the ready wait: the result stays up long enough
 // for a player who comes back to read it.
 TEST_F(AutoPlayServerTest, APlayedForChairIsMadeReadyOnlyAfterTheReadyWait) {
-    srv::ServerOptions o = Options();
-    o.turnMs = o.claimMs = o.tingMs = 150;
-    o.autoPlayMs = 20;
-    o.readyWaitMs = 1500;
-    StartServer(o);
+    StartServer(LeftAloneOptions(1500));
     TestClient& c = NewClient();
     ASSERT_EQ(Enter(c, 7005, 0, 0), kEnterRecord);
-    uint32_t code = 0;
-    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
-    auto ownStarts = [&] {
-        size_t n = 0;
-        for (const Notification& m : c.Inbox())
-            if (m.id == kNtfStarted && m.data.size() >= 16 && GetInt(m.data, 12) == 0) ++n;
-        return n;
-    };
+    ASSERT_EQ(StartChecked(c), kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfResult) >= 1; }, 120000));
     const uint64_t resultAt = plat::SteadyMs();
-    const size_t startsAtResult = ownStarts();
-    ASSERT_TRUE(PumpUntil([&] { return ownStarts() > startsAtResult; }, 30000));
+    const size_t startsAtResult = ChairZeroStarts(c);
+    ASSERT_TRUE(PumpUntil([&] { return ChairZeroStarts(c) > startsAtResult; }, 30000));
     EXPECT_GE(plat::SteadyMs() - resultAt, 1200u) << "made ready before the result could be read";
     ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfRoundInfo) >= 2; }, 30000));
 }

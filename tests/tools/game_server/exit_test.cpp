@@ -31,11 +31,7 @@ protected:
         TestClient& y = *py;
         ASSERT_EQ(Enter(x, 14001, 0, 0), kEnterRecord);
         ASSERT_EQ(Enter(y, 14002, 0, 1), kEnterRecord);
-        uint32_t code = 0;
-        for (TestClient* c : {&x, &y}) {
-            ASSERT_TRUE(c->Request(kStartChecked, c->Identity(), &code));
-            ASSERT_EQ(code, kSuccess);
-        }
+        for (TestClient* c : {&x, &y}) ASSERT_EQ(StartChecked(*c), kSuccess);
         ASSERT_TRUE(PumpUntil([&] { return x.Find(kNtfRoundInfo) && y.Find(kNtfRoundInfo); }, 5000));
     }
     uint32_t LeaveGame(TestClient& c) {

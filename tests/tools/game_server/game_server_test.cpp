@@ -64,9 +64,7 @@ TEST_F(GameServerTest, WholeRoundWithComputerPlayersIsSettledAndSurvivesARestart
     const int32_t silverBefore = GetInt(players->data, 68 + 84);
     EXPECT_EQ(silverBefore, 20000);
 
-    uint32_t code = 0;
-    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(StartChecked(c), kSuccess);
     // Three computer players take the other chairs and the round starts.
     ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfEntered) >= 3 && c.Find(kNtfRoundInfo); }, 5000));
     EXPECT_EQ(c.Find(kNtfRoundInfo)->data.size(), 2340u);
@@ -117,9 +115,7 @@ TEST_F(GameServerTest, TheNextRoundStartsFromTheTotalsOfTheLast) {
     ASSERT_EQ(Enter(c, 5201, 0, 2), kEnterRecord);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        uint32_t code = 0;
-        ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
-        ASSERT_EQ(code, kSuccess);
+        ASSERT_EQ(StartChecked(c), kSuccess);
         ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfResult) > size_t(round); }, 60000, {&c}));
     }
     std::vector<Bytes> told;
@@ -166,9 +162,7 @@ TEST_F(GameServerTest, LevelsFollowTheScoreAndComputerPlayersTotalsAreStored) {
     ASSERT_EQ(Enter(c, 5301, 0, 2), kEnterRecord);
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfTablePlayers) != nullptr; }, 5000));
     EXPECT_EQ(GetInt(c.Find(kNtfTablePlayers)->data, 68 + 88), 3);  // 350 points: level 3
-    uint32_t code = 0;
-    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(StartChecked(c), kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfResult) != nullptr; }, 60000, {&c}));
     const Bytes result = c.Find(kNtfResult)->data;
     auto at = [](const Bytes& r, int word) { return GetInt(r, 4 * size_t(word)); };
@@ -200,8 +194,7 @@ TEST_F(GameServerTest, LevelsFollowTheScoreAndComputerPlayersTotalsAreStored) {
     StartServer(Options());
     TestClient& c2 = NewClient();
     ASSERT_EQ(Enter(c2, 5301, 0, 2), kEnterRecord);
-    ASSERT_TRUE(c2.Request(kStartChecked, c2.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(StartChecked(c2), kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return c2.Find(kNtfResult) != nullptr; }, 60000, {&c2}));
     for (int k : {0, 1, 3}) EXPECT_EQ(at(c2.Find(kNtfResult)->data, 32 + k), robotSilver[k]) << k;
 }
@@ -220,8 +213,7 @@ TEST_F(GameServerTest, ASignUpDuringTheSignersRoundIsRefusedAndTheRoundIsZeroSum
     TestClient& c = NewClient();
     ASSERT_EQ(Enter(c, 5101, 0, 1), kEnterRecord);
     uint32_t code = 0;
-    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(StartChecked(c), kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 5000, {&c}));
 
     TestClient& side = NewClient();
@@ -271,9 +263,7 @@ TEST_F(GameServerTest, AClientThatLeavesIsPlayedForAndComesBackToTheSnapshot) {
     ASSERT_EQ(Enter(c, 6001, 1, 0), kEnterRecord);
     TestClient& looker = NewClient();
     ASSERT_EQ(Enter(looker, 6002, 1, -1, true), kEnterRecord);
-    uint32_t code = 0;
-    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(StartChecked(c), kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 5000));
     CloseAndWait(c);  // gone mid-round: the server plays the chair
 
@@ -456,8 +446,7 @@ TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPl
     TestClient& player = NewClient();
     ASSERT_EQ(Enter(player, 9001, 0, 0), kEnterRecord);
     uint32_t code = 0;
-    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(StartChecked(player), kSuccess);
 
     // A broken frame closes that connection only.
     TestClient& garbage = NewClient();

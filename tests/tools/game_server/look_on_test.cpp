@@ -62,8 +62,7 @@ TEST_F(LookOnTest, OnlyTheAllowedOnlookerSeesTheHandAndOnlyWhileAllowed) {
     uint32_t code = 0;
     // The asker's next reply comes after the server took its ask: the ask is then surely before the round.
     ASSERT_TRUE(asker.Request(kVersion, {}, &code));
-    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(StartChecked(player), kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return player.Find(kNtfRoundInfo) && asker.Find(kNtfRoundInfo); }, 5000, {&player}));
     EXPECT_EQ(player.Count(kNtfAskLookOn), 0u);
 
@@ -141,8 +140,7 @@ TEST_F(LookOnTest, PermissionEndsWithTheRound) {
     ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 22002, 1)));
     ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfResult) != nullptr; }, 60000, {&player}));
     const size_t after = asker.Inbox().size();
-    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(StartChecked(player), kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return asker.Count(kNtfResult) == 2; }, 60000, {&player}));
     EXPECT_EQ(SeenDraws(asker, after), 0);
 }
@@ -244,9 +242,7 @@ TEST_F(LookOnTest, OneWhoArrivesMidRoundIsSentTheTableState) {
     StartServer(o);
     TestClient& player = NewClient();
     ASSERT_EQ(Enter(player, 21301, 1, 0), kEnterRecord);
-    uint32_t code = 0;
-    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(StartChecked(player), kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return player.Find(kNtfRoundInfo) != nullptr; }, 5000, {&player}));
     CloseAndWait(player);  // its chair is played for; it comes back below
 

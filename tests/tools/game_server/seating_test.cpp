@@ -46,9 +46,7 @@ TEST_F(GameServerTest, AChairFreedByALeaveIsFilledAfterTheFillWait) {
             ASSERT_EQ(code, kSuccess);
         }
         ASSERT_TRUE(PumpUntil([&] { return x.Find(kNtfPlayerLeft) != nullptr; }, 5000));
-        uint32_t code = 0;
-        ASSERT_TRUE(x.Request(kStartChecked, x.Identity(), &code));
-        ASSERT_EQ(code, kSuccess);
+        ASSERT_EQ(StartChecked(x), kSuccess);
         EXPECT_TRUE(PumpUntil([&] { return x.Find(kNtfRoundInfo) != nullptr; }, 5000))
             << "no computer player took the freed chair";
         EXPECT_GE(x.Count(kNtfEntered), 4u);

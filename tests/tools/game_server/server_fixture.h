@@ -91,6 +91,13 @@ protected:
         return code;
     }
 
+    // Asks for the client's start (its chair ready for the round): the reply's code, 0 when none
+    // came.
+    static uint32_t StartChecked(TestClient& c) {
+        uint32_t code = 0;
+        return c.Request(kStartChecked, c.Identity(), &code) ? code : 0;
+    }
+
     // Closes a client's connection and waits until the server has let it go: a client of the
     // same user that came in before that would find the user still there.
     void CloseAndWait(TestClient& c) {

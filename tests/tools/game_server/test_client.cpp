@@ -8,19 +8,6 @@
 
 namespace gstest {
 
-void Put(Bytes& b, size_t offset, uint32_t v) {
-    if (b.size() < offset + 4) b.resize(offset + 4, 0);
-    for (int i = 0; i < 4; ++i) b[offset + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-uint32_t Get(const Bytes& b, size_t offset) {
-    if (b.size() < offset + 4) return 0;
-    return uint32_t(b[offset]) | uint32_t(b[offset + 1]) << 8 | uint32_t(b[offset + 2]) << 16 |
-           uint32_t(b[offset + 3]) << 24;
-}
-
-int32_t GetInt(const Bytes& b, size_t offset) { return int32_t(Get(b, offset)); }
-
 TestClient::TestClient(const std::array<uint8_t, 16>& key, bool cipher) : m_key(key) {
     m_socket = std::make_unique<QfxSocket>(nullptr, 0, 0, 0, 1, 4000);
     if (cipher) m_socket->SetCipher(m_key.data(), 128, QFX_CIPHER_AES, 0);

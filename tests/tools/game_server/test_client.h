@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "net/qfx_socket.h"
+#include "support/wire_words.h"
 
 namespace gstest {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put(Bytes& b, size_t offset, uint32_t v);
-uint32_t Get(const Bytes& b, size_t offset);
-int32_t GetInt(const Bytes& b, size_t offset);
+using wire::Bytes;
+using wire::Get;
+using wire::GetInt;
+using wire::Put;
 
 struct Notification {
     uint32_t id = 0;

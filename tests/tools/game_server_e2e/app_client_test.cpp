@@ -219,21 +219,11 @@ protected:
         ASSERT_NE(m_port, 0);
         m_app->Launch().serverPort = m_port;
     }
-    void StopServer(int signal = SIGTERM) {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, signal);
-        for (int i = 0; i < 500 && ::kill(m_pid, 0) == 0; ++i) plat::SleepMs(10);
-        m_pid = -1;
-    }
+    void StopServer(int signal = SIGTERM) { StopServerProcess(&m_pid, signal); }
     // The application's own connect and version check (the server may still be starting).
+    // Connected means the version check passed: the server speaks the client's version.
     void Connect() {
-        bool connected = false;
-        for (int i = 0; i < 100 && !connected; ++i) {
-            connected = m_app->ConnectGameServer() == 1;
-            if (!connected) plat::SleepMs(50);
-        }
-        // Connected means the version check passed: the server speaks the client's version.
-        ASSERT_TRUE(connected);
+        ASSERT_TRUE(ConnectWhileStarting([&] { return m_app->ConnectGameServer() == 1; }, 100));
     }
     AutoBoard& Board() { return m_app->frame.view.board; }
     RecordingView& View() { return m_app->frame.view; }

@@ -17,31 +17,13 @@
 #include "platform/msgloop.h"
 #include "server_process.h"
 #include "support/net_events.h"
+#include "support/quiet_screens.h"
 
 namespace {
 
-class QuietBoard : public GameBoardServices {
+// The match screens' calls written down.
+class MatchView : public quiet::View {
 public:
-    void OnInitDone() override {}
-    void ClearTable() override {}
-    void HideTableControls() override {}
-};
-
-class QuietBar : public SystemBarServices {
-public:
-    void OnInitDone() override {}
-    void NavigateAdvert() override {}
-    void RefreshMatchList() override { ++refreshed; }
-    int refreshed = 0;
-};
-
-class MatchView : public MainViewServices {
-public:
-    GameBoardServices* GetGameBoard() override { return &board; }
-    SystemBarServices* GetSystemBar() override { return &bar; }
-    void OnInitDone() override {}
-    void ShowMessageBox(const std::string&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
-    void ShowCloseNotice(const std::string&, int, int, const char*) override {}
     void ShowMatchBoard(MatchBoard b) override { boards.push_back(b); }
     void OnMatchInfoUpdated() override { ++infoUpdated; }
     void ShowSignUpSucceeded() override { ++signedUp; }
@@ -49,23 +31,9 @@ public:
     void ShowEliminationRound() override { ++rounds; }
     void RefreshPlayerPanels(const uint8_t* p, uint32_t n) override { cards.emplace_back(p, p + n); }
 
-    QuietBoard board;
-    QuietBar bar;
     std::vector<MatchBoard> boards;
     int infoUpdated = 0, signedUp = 0, begun = 0, rounds = 0;
     std::vector<std::vector<uint8_t>> cards;
-};
-
-class MatchFrame : public GameFrameServices {
-public:
-    uint32_t GetWindowId() override { return 0; }
-    MainViewServices* GetMainView() override { return &view; }
-    void StartPulse() override {}
-    void PostClose() override { ++closes; }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    MatchView view;
-    int closes = 0;
 };
 
 // The application as the hall starts it in match mode.
@@ -73,7 +41,7 @@ class MatchApp : public CKwzpApp {
 public:
     GameFrameServices* GetMainFrame() override { return &frame; }
     int IsMatchMode() override { return 1; }
-    MatchFrame frame;
+    quiet::Frame<MatchView> frame;
 };
 
 class AppMatchTest : public ::testing::Test {
@@ -95,10 +63,7 @@ protected:
     }
     void TearDown() override {
         m_app->Connection().Disconnect();
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            for (int i = 0; i < 500 && ::kill(m_pid, 0) == 0; ++i) plat::SleepMs(10);
-        }
+        StopServerProcess(&m_pid);
         netevent::TakeNetEvents(100000, 0);
         m_app.reset();
         m_home.Leave();
@@ -127,12 +92,7 @@ protected:
         m_port = StartServerProcess(m_home.Path(), std::move(options), &m_pid);
         ASSERT_NE(m_port, 0);
         m_app->Launch().serverPort = m_port;
-        bool connected = false;
-        for (int i = 0; i < 100 && !connected; ++i) {
-            connected = m_app->ConnectGameServer() == 1;
-            if (!connected) plat::SleepMs(50);
-        }
-        ASSERT_TRUE(connected);
+        ASSERT_TRUE(ConnectWhileStarting([&] { return m_app->ConnectGameServer() == 1; }, 100));
         ASSERT_EQ(m_app->EnterGame(), 1);
         ASSERT_EQ(m_app->Connection().MatchSignUp(), 1);
         ASSERT_TRUE(PumpUntil([&] { return View().signedUp == 1; }, 5000));
@@ -156,12 +116,7 @@ TEST_F(AppMatchTest, TheApplicationSignsUpAndFollowsTheMatchBeginAndRanking) {
                                              &m_pid);
     ASSERT_NE(port, 0);
     m_app->Launch().serverPort = port;
-    bool connected = false;
-    for (int i = 0; i < 100 && !connected; ++i) {
-        connected = m_app->ConnectGameServer() == 1;
-        if (!connected) plat::SleepMs(50);
-    }
-    ASSERT_TRUE(connected);
+    ASSERT_TRUE(ConnectWhileStarting([&] { return m_app->ConnectGameServer() == 1; }, 100));
 
     // Not signed up yet: the sign-up board.
     ASSERT_EQ(m_app->EnterGame(), 1);

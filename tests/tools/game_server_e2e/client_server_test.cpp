@@ -13,6 +13,7 @@
 #include "app/core/connection_key.h"
 #include "app/requests/game_connection.h"
 #include "support/net_events.h"
+#include "support/wire_words.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
@@ -23,20 +24,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put(Bytes& b, size_t offset, uint32_t v) {
-    if (b.size() < offset + 4) b.resize(offset + 4, 0);
-    for (int i = 0; i < 4; ++i) b[offset + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-uint32_t Get(const Bytes& b, size_t offset) {
-    if (b.size() < offset + 4) return 0;
-    return uint32_t(b[offset]) | uint32_t(b[offset + 1]) << 8 | uint32_t(b[offset + 2]) << 16 |
-           uint32_t(b[offset + 3]) << 24;
-}
-
-int32_t GetInt(const Bytes& b, size_t offset) { return int32_t(Get(b, offset)); }
+using wire::Bytes;
+using wire::Get;
+using wire::GetInt;
+using wire::Put;
 
 class ClientServerTest : public ::testing::Test {
 protected:
@@ -60,22 +51,13 @@ protected:
             &m_pid);
         ASSERT_NE(m_port, 0);
     }
-    void StopServer(int signal = SIGTERM) {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, signal);
-        // The layer reaps the child; wait until it is gone.
-        for (int i = 0; i < 500 && ::kill(m_pid, 0) == 0; ++i) plat::SleepMs(10);
-        m_pid = -1;
-    }
+    void StopServer(int signal = SIGTERM) { StopServerProcess(&m_pid, signal); }
     // Connects (the server may still be starting) and checks the version.
     void Connect() {
         int proxyFailed = 0;
-        bool connected = false;
-        for (int i = 0; i < 400 && !connected; ++i) {  // 20 s: a sanitized server starts slowly under load
-            connected = m_connection.ConnectServer("", "127.0.0.1", m_port, proxyFailed) == 1;
-            if (!connected) plat::SleepMs(50);
-        }
-        ASSERT_TRUE(connected);
+        // 20 s: a sanitized server starts slowly under load.
+        ASSERT_TRUE(ConnectWhileStarting(
+            [&] { return m_connection.ConnectServer("", "127.0.0.1", m_port, proxyFailed) == 1; }, 400));
         std::string error;
         int major = 0, minor = 0;
         ASSERT_EQ(m_connection.CheckVersion(error, major, minor), 1) << error;

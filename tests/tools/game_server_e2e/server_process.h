@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,24 @@ inline uint16_t StartServerProcess(const std::filesystem::path& home, std::vecto
         plat::SleepMs(10);
     }
     return 0;
+}
+
+// Sends the signal to a server started above and waits (up to 5 s) until it is gone (the
+// platform layer reaps the child); *pid is -1 afterwards. Nothing when it was not running.
+inline void StopServerProcess(int* pid, int signal = SIGTERM) {
+    if (*pid <= 0) return;
+    ::kill(*pid, signal);
+    for (int i = 0; i < 500 && ::kill(*pid, 0) == 0; ++i) plat::SleepMs(10);
+    *pid = -1;
+}
+
+// Tries to connect every 50 ms, as often as given: the server may still be starting.
+inline bool ConnectWhileStarting(const std::function<bool()>& connect, int tries) {
+    for (int i = 0; i < tries; ++i) {
+        if (connect()) return true;
+        plat::SleepMs(50);
+    }
+    return false;
 }
 
 // A fresh home folder for the client and the server (KWZP_HOME points at it until Leave).

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "support/page_client.h"
 #include "support/temp_home.h"
 #include "tools/hall/client_settings_guard.h"
 #include "tools/hall/hall_options.h"
@@ -23,20 +24,7 @@
 
 namespace {
 
-int64_t NowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-bool WaitUntil(const std::function<bool()>& cond, int ms) {
-    const int64_t end = NowMs() + ms;
-    while (!cond()) {
-        if (NowMs() > end) return false;
-        usleep(20 * 1000);
-    }
-    return true;
-}
+bool WaitUntil(const std::function<bool()>& cond, int ms) { return pageclient::WaitUntil(cond, ms, 20); }
 
 // The hall program with a stand-in client (a script that sleeps) in a home folder of its own.
 class HallProgramTest : public testutil::TempHomeTest {

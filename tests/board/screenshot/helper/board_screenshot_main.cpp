@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "png_writer.h"
+#include "support/shot_window.h"
 #include "replay/game_replay.h"
 
 // SDL and the X libraries keep their allocations for the life of the process.
@@ -85,10 +86,7 @@ void AddPlaceholder(ResourceModule* res, const Placeholder& p) {
     res->AddMemory((p.name + ".png").c_str(), block, static_cast<uint32_t>(png.size()));
 }
 
-void Pump() {
-    plat::Message m;
-    while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
-}
+using shot::Pump;
 
 }  // namespace
 
@@ -122,26 +120,13 @@ int main(int argc, char** argv) {
     if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
         return 8;
 
-    plat::SelectDisplay(plat::DisplayKind::Sdl);
     CAurelonWnd wnd;
-    if (!wnd.Create("牌桌截图", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
-        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
-        return 3;
-    }
-    auto* res = new ResourceModule;
-    auto* root = new LayoutObject;
-    wnd.StartEngine(root, res);
-    auto* scene = dynamic_cast<ObjectModule*>(wnd.GetCore()->FindModule(MODULE_OBJECT));
-    auto* paint = dynamic_cast<GdiPaintModule*>(wnd.GetCore()->FindModule(MODULE_PAINT));
-    if (!scene || !paint) return 4;
+    shot::ShotEngine engine;
+    if (const int failed = shot::StartShotEngine(wnd, "牌桌截图", W, H, &engine)) return failed;
+    const auto [res, root, scene, paint] = engine;
 
     std::error_code ec;
-    int packs = 0;
-    if (std::filesystem::is_directory(skin, ec)) {
-        root->AddResourceDirectory(skin.c_str());
-        for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
-            if (e.path().extension() == ".ovr" && root->LoadResourcePack(e.path().c_str())) ++packs;
-    }
+    const int packs = shot::LoadSkinPacks(root, skin);
     if (placeholders)
         for (const Placeholder& p : Placeholders())
             if (!paint->GetPictureInfo(p.name.c_str(), 0).image) AddPlaceholder(res, p);
@@ -179,19 +164,9 @@ int main(int argc, char** argv) {
         board->RestoreTable();
     scene->RedrawAll();
 
-    const uint64_t start = plat::SteadyMs();
-    while (plat::SteadyMs() - start < 500) {
-        Pump();
-        plat::SleepMs(5);
-    }
+    shot::PumpMessages(500);
     Pump();
-    int32_t w = 0, h = 0;
-    std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
-    if (shot.empty()) return 6;
-    const std::string png = testutil::EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
-    std::fclose(f);
+    if (const int failed = testutil::WriteWindowPng(wnd.GetWindow(), argv[1])) return failed;
     std::fflush(nullptr);
     std::_Exit(0);
 }

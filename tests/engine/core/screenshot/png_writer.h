@@ -3,8 +3,11 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/window.h"
 
 namespace testutil {
 
@@ -49,6 +52,19 @@ inline std::string EncodePng(const uint32_t* bgra, uint32_t width, uint32_t heig
     chunk("IDAT", packed);
     chunk("IEND", "");
     return out;
+}
+
+// What the window shows, written as a PNG to path: 0, or the screenshot programs' exit code 6
+// when the window gave no pixels, 7 when the file was not written.
+inline int WriteWindowPng(plat::WindowId window, const char* path) {
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> shot = plat::ReadWindowPixels(window, &w, &h);
+    if (shot.empty()) return 6;
+    const std::string png = EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return 7;
+    const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    return std::fclose(f) == 0 && written ? 0 : 7;
 }
 
 }  // namespace testutil

@@ -79,13 +79,7 @@ int main(int argc, char** argv) {
         view->ShowForceQuitBoard();
     }
     shot::PumpMessages(1500);
-    int32_t w = 0, h = 0;
-    std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
-    if (shot.empty()) return 6;
-    const std::string png = testutil::EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    FILE* f = std::fopen(argv[4], "wb");
-    if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
-    std::fclose(f);
+    if (const int failed = testutil::WriteWindowPng(wnd.GetWindow(), argv[4])) return failed;
     std::fflush(nullptr);
     std::_Exit(0);
 }

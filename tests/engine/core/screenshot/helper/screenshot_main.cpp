@@ -103,13 +103,7 @@ int main(int argc, char** argv) {
         plat::SleepMs(5);
     }
     Pump();
-    int32_t w = 0, h = 0;
-    std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
-    if (shot.empty()) return 6;
-    const std::string png = testutil::EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
-    std::fclose(f);
+    if (const int failed = testutil::WriteWindowPng(wnd.GetWindow(), argv[1])) return failed;
     // The display thread still runs SDL: leave without tearing the process down around it.
     std::fflush(nullptr);
     std::_Exit(0);
