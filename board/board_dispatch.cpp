@@ -180,6 +180,11 @@ int RecordChair(intptr_t record) {
     return user ? user->chair : -1;
 }
 
+int RecordUser(intptr_t record) {
+    const auto* user = reinterpret_cast<const GameUserRecord*>(record);
+    return user ? user->userId : 0;
+}
+
 }  // namespace
 
 uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev) {
@@ -213,11 +218,11 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev) {
         {Wire(UiEvent::TablePlayerEntered),
          [](CMahjongBoard& b, const ObjectEvent& e) { b.OnPlayerSeated(RecordChair(e.p1)); }},
         {Wire(UiEvent::TableLookerEntered),
-         [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerEntered(static_cast<int>(e.p1)); }},
+         [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerEntered(RecordUser(e.p1)); }},
         {Wire(UiEvent::TablePlayerLeft),
          [](CMahjongBoard& b, const ObjectEvent& e) { b.OnPlayerLeftTable(RecordChair(e.p1)); }},
         {Wire(UiEvent::TableLookerLeft),
-         [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerLeft(static_cast<int>(e.p1)); }},
+         [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerLeft(RecordUser(e.p1)); }},
         {Wire(UiEvent::TableArranged), [](CMahjongBoard& b, const ObjectEvent&) { b.OnTableArranged(); }},
         {Wire(UiEvent::BoardMatchResultShown), [](CMahjongBoard& b, const ObjectEvent&) { b.Clock().HideClock(); }},
         {Wire(UiEvent::BoardSettingsToggle), [](CMahjongBoard& b, const ObjectEvent&) { b.ToggleSettingsBoard(); }},

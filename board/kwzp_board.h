@@ -78,7 +78,8 @@ public:
     void OnAskLookOn(const uint8_t* payload, uint32_t length) override;
     void OnAnswerLookOn(const uint8_t* payload, uint32_t length) override;
     bool HasLookOnAsk(int userId) override { return m_lookOnAsks.IsOpen(userId); }
-    void DropLookOnAsk(int userId) override { m_lookOnAsks.Drop(userId); }
+    bool IsLookOnAllowed(int userId) override { return m_lookOnAsks.IsAllowed(userId); }
+    void OnLookerLeft(int userId) override { m_lookOnAsks.Forget(userId); }
     void OnCardsThrown(const uint8_t* payload, uint32_t length) override;
     void OnCardCaught(const uint8_t* payload, uint32_t length) override;
     void OnClaimWait(const uint8_t* payload, uint32_t length) override;

@@ -31,6 +31,14 @@ void LookOnAsks::Drop(int userId) {
     m_lookOnBoxes.erase(open);
 }
 
+void LookOnAsks::Answered(int userId, bool allowed) {
+    Drop(userId);
+    if (allowed)
+        m_allowed.insert(userId);
+    else
+        m_allowed.erase(userId);
+}
+
 void LookOnAsks::ShowLookOnRequest(int userId) {
     CGameApp* app = m_board.GetGameApp();
     const GameUserRecord* user = app ? app->FindUser(userId) : nullptr;

@@ -110,6 +110,7 @@ public:
     // The argument is the chair of the user record the event carries; another value changes nothing.
     virtual void OnPlayerSeated(int chair);
     virtual void OnPlayerLeftTable(int chair);
+    // The argument is the user id of the onlooker record the event carries.
     virtual void OnLookerEntered(int) {}
     virtual void OnLookerLeft(int) {}
     virtual void OnTableArranged();
@@ -122,7 +123,7 @@ public:
     virtual void OnClockTick();
     virtual void ToggleAutoPlay();
     virtual void OnAskCardView();
-    virtual void AnswerLookOn(int userId, int allow);
+    bool AnswerLookOn(int userId, int allow) override;
     virtual int GetTileObjectCount() { return 168; }  // never called in this game
     virtual uint32_t GetRuleFlags() { return 0; }
     virtual int ShowJokerMarks() { return 1; }

@@ -150,21 +150,23 @@ void CMahjongBoard::OnAskCardView() {
              Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(MyChair())).c_str()));
 }
 
-void CMahjongBoard::AnswerLookOn(int userId, int allow) {
+bool CMahjongBoard::AnswerLookOn(int userId, int allow) {
     CGameApp* app = GetGameApp();
     CGameConnection* conn = app ? app->GetConnection() : nullptr;
     // An answer the server never got is not shown as given.
-    if (!conn || !conn->AnswerLookOn(userId, allow ? 1 : 0)) return;
+    if (!conn || !conn->AnswerLookOn(userId, allow ? 1 : 0)) return false;
     uint8_t record[kLookOnAnswerBytes] = {};
     const int32_t words[] = {app->GetUserId(), app->GetRoomId(), app->GetTableNo(), MyChair(), userId, allow ? 1 : 0};
     for (size_t i = 0; i < std::size(words); ++i) plat::StoreLe32(record + 4 * i, static_cast<uint32_t>(words[i]));
     OnAnswerLookOn(record, sizeof record);
+    return true;
 }
 
 // ---- this game ----
 
 void CKwzpBoard::OnTableEntered() {
     CMahjongBoard::OnTableEntered();
+    m_lookOnAsks.ForgetAll();  // permissions belong to the table left
     CGameApp* app = GetGameApp();
     if (!app) return;
     if (const uint8_t* record = app->GetTableRecord()) {

@@ -131,8 +131,21 @@ public:
         (void)userId;
         return false;
     }
-    // The ask was answered elsewhere (the user list): its box goes without answering again.
-    virtual void DropLookOnAsk(int userId) { (void)userId; }
+    // The own answer to an onlooker of the own chair (allow 0 refuses, 1 lets in or keeps in):
+    // sent, written in the chat once and kept, whoever gave it (the ask's box, the user list, the
+    // box's time-out). False when it was not sent.
+    virtual bool AnswerLookOn(int userId, int allow) {
+        (void)userId;
+        (void)allow;
+        return false;
+    }
+    // The onlooker of the own chair may see the hand now: the own last answer let him in, and
+    // neither he left, nor the round ended, nor the user changed tables since (the server forgets
+    // the permission then).
+    virtual bool IsLookOnAllowed(int userId) {
+        (void)userId;
+        return false;
+    }
     // The moves of a round: 222170, 229160, 229165, 229170, 229175, 229180, 229185, 229190, 229210,
     // 229500, 229580.
     virtual void OnCardsThrown(const uint8_t* payload, uint32_t length) {

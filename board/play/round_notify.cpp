@@ -148,6 +148,11 @@ void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
     if (!Record(payload, length).Read(r) || !app) return;
     ChatLine(app, Format(" <c=%d>%s%s%s看牌 \r\n", 0x2C5858, MarkupSafe(app->GetUserName(r.answererId)).c_str(),
                          r.allowed ? "允许" : "禁止", MarkupSafe(app->GetUserName(r.askerId)).c_str()));
+    // The own answer for the own chair, from the box or the user list: what the server now holds.
+    if (!IsLookOn() && r.chair == MyChair() && app->GetUserId() == r.answererId) {
+        m_lookOnAsks.Answered(r.askerId, r.allowed != 0);
+        return;
+    }
     if (!IsLookOn() || r.chair != MyChair() || app->GetUserId() != r.askerId) return;
     SceneEntity* ask = FindObjectByName("btn_AskCardView");
     auto* askButton = dynamic_cast<VisualObject*>(ask);
@@ -244,6 +249,8 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
+    // The round is over: the server lets no onlooker see the next hand unasked.
+    m_lookOnAsks.ForgetAll();
     NtfRoundResult r;
     CKwzpGameData* gd = GetGameData();
     if (!Record(payload, length).Read(r) || !gd) return;

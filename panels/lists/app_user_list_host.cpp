@@ -49,16 +49,15 @@ bool AppUserListHost::HasLookOnAsk(int userId) {
     return board && board->HasLookOnAsk(userId);
 }
 
-bool AppUserListHost::AnswerLookOn(int userId, bool allow) {
-    CGameConnection* connection = m_app ? m_app->GetConnection() : nullptr;
-    if (!connection || !connection->AnswerLookOn(userId, allow ? 1 : 0)) return false;
-    // The ask is answered: its box must not refuse later and take the permission back.
-    if (GameBoardServices* board = m_app->GetGameBoard()) board->DropLookOnAsk(userId);
-    return true;
+bool AppUserListHost::IsLookOnAllowed(int userId) {
+    GameBoardServices* board = m_app ? m_app->GetGameBoard() : nullptr;
+    return board && board->IsLookOnAllowed(userId);
 }
 
-void AppUserListHost::AppendChatLine(const std::string& markup) {
-    if (m_app) m_app->SendSystemBarEvent(markup);
+bool AppUserListHost::AnswerLookOn(int userId, bool allow) {
+    // The board answers as its box does, so both keep one record of the permission.
+    GameBoardServices* board = m_app ? m_app->GetGameBoard() : nullptr;
+    return board && board->AnswerLookOn(userId, allow ? 1 : 0);
 }
 
 bool AppUserListHost::CopyText(const std::string& text) { return plat::SetClipboardText(text); }

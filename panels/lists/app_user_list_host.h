@@ -28,8 +28,8 @@ public:
     void ShowPlayerInfo(int userId) override;
     bool CallPlayer(int userId, int chair) override;
     bool HasLookOnAsk(int userId) override;
+    bool IsLookOnAllowed(int userId) override;
     bool AnswerLookOn(int userId, bool allow) override;
-    void AppendChatLine(const std::string& markup) override;
     bool CopyText(const std::string& text) override;
 
 private:

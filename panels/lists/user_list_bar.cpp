@@ -368,13 +368,6 @@ uint32_t CUserListBar::OnMessage(const ObjectEvent* ev) {
     case Wire(UiEvent::UserlistRefill):
         Refill();
         return 1;
-    case Wire(UiEvent::UserlistClear):
-        if (m_pBlock) m_pBlock->ClearLookOnPermissions();
-        return VisualObject::HandleEvent(ev);
-    case Wire(UiEvent::TableLookerLeft):
-        // An onlooker who comes back must be allowed again.
-        if (m_pBlock) m_pBlock->RevokeLookOn(reinterpret_cast<const GameUserRecord*>(ev->p1));
-        return 1;
     case EVT_SCROLL_CHANGED:
         OnScrollPosition(reinterpret_cast<const double*>(ev->p1), static_cast<int>(ev->p2));
         return 1;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kRowPicture = "UserListBlock";
 constexpr const char* kLookOnMark = "bit_LookOn";
-constexpr uint32_t kLookOnLineColour = 2906200;
 
 std::string Cut(const char* text, size_t size) {
     char buffer[64] = {};
@@ -142,7 +141,7 @@ void CUserListBlock::ShowMenu(int show, int x, int y) {
     const bool onlooker = m_host && m_host->IsLookOnUser(u.userId);
     const bool watchesMe = m_host && m_host->IsGameStarted() && onlooker && !lookOn && chair == m_host->GetMyChair();
     // Forbid one who was let in; allow only one whose ask waits (the server grants nothing else).
-    const bool allowed = IsLookOnAllowed(u.userId);
+    const bool allowed = m_host->IsLookOnAllowed(u.userId);
     const bool canToggle = watchesMe && (allowed || m_host->HasLookOnAsk(u.userId));
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_LOOKON))
         item->SetCaption(watchesMe && allowed ? "禁止旁观看牌" : "允许旁观看牌");
@@ -285,10 +284,6 @@ std::string CUserListBlock::GetRowLevelName(int index) {
     return r ? FieldText(r->user.levelName, sizeof r->user.levelName) : std::string();
 }
 
-void CUserListBlock::RevokeLookOn(const GameUserRecord* record) {
-    if (record) m_lookOnAllowed.erase(record->userId);
-}
-
 int CUserListBlock::RowFromEvent(const ObjectEvent* ev) {
     const auto* s = reinterpret_cast<const InputState*>(ev->p2);
     if (!s) return -1;
@@ -300,18 +295,9 @@ int CUserListBlock::RowFromEvent(const ObjectEvent* ev) {
 void CUserListBlock::ToggleLookOn() {
     const int target = GetRowUserId(m_nSelected);
     if (target <= 0 || !m_host || !m_host->IsLookOnUser(target)) return;
-    const bool allow = !IsLookOnAllowed(target);
+    const bool allow = !m_host->IsLookOnAllowed(target);
     if (allow && !m_host->HasLookOnAsk(target)) return;  // nothing to grant: not shown as allowed
-    if (!m_host->AnswerLookOn(target, allow)) return;
-    if (allow)
-        m_lookOnAllowed.insert(target);
-    else
-        m_lookOnAllowed.erase(target);
-    char line[256];
-    std::snprintf(line, sizeof line, " <c=%u>%s%s%s看牌 \r\n", kLookOnLineColour,
-                  EscapeRichText(m_host->GetUserName(m_host->GetUserId())).c_str(), allow ? "允许" : "禁止",
-                  EscapeRichText(m_host->GetUserName(target)).c_str());
-    m_host->AppendChatLine(line);
+    m_host->AnswerLookOn(target, allow);                 // the host keeps the answer and writes its chat line
 }
 
 void CUserListBlock::CallSelected() {

@@ -1,10 +1,9 @@
 // The rows of the user list: one surface on which every person at the table is drawn under the
 // panel's column titles, the pointer's row highlighted. A left press shows the person's player
-// card; a right press opens the row menu (details, look-on permission, call, copy name). The block
-// also keeps the onlookers whom the user lets watch his tiles. UI thread only.
+// card; a right press opens the row menu (details, look-on permission, call, copy name). Which
+// onlookers may watch the user's tiles the host tells. UI thread only.
 #pragma once
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -90,10 +89,6 @@ public:
     virtual int GetRowScore(int index);
     virtual std::string GetRowLevelName(int index);
 
-    bool IsLookOnAllowed(int userId) const { return m_lookOnAllowed.count(userId) != 0; }
-    void RevokeLookOn(const GameUserRecord* record);
-    void ClearLookOnPermissions() { m_lookOnAllowed.clear(); }
-
     // The row height: the height of "UserListBlock" (0 without it).
     int GetRowHeight();
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
@@ -119,6 +114,5 @@ private:
     std::vector<UserListRow> m_rows;
     int m_nHover = -1;
     int m_nSelected = -1;
-    std::set<int> m_lookOnAllowed;
     SurfaceEntity* m_pSurface = nullptr;
 };

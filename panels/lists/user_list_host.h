@@ -42,10 +42,11 @@ public:
     // The onlooker's ask to see the user's hand waits for an answer: only such an onlooker can be
     // let in (the server refuses an allow nobody asked for).
     virtual bool HasLookOnAsk(int userId) = 0;
-    // The look-on answer request; false when it failed.
+    // The onlooker may see the user's hand now (the game board keeps what the user answered).
+    virtual bool IsLookOnAllowed(int userId) = 0;
+    // The look-on answer, given as the ask's box gives it (sent, written in the chat, kept); false
+    // when it was not sent.
     virtual bool AnswerLookOn(int userId, bool allow) = 0;
-    // A markup line for the chat pane.
-    virtual void AppendChatLine(const std::string& markup) = 0;
     // Text on the clipboard; false when the clipboard could not be opened.
     virtual bool CopyText(const std::string& text) = 0;
 };

@@ -300,7 +300,7 @@ struct DispatchCase {
 
 using DispatchTest = RecordingBoardTest;
 
-// The seated and leaving events carry the user's record, as the main view sends them.
+// The seated, leaving and onlooker events carry the user's record, as the main view sends them.
 GameUserRecord UserAt(int chair) {
     GameUserRecord r{};
     r.userId = 1000 + chair;
@@ -309,7 +309,7 @@ GameUserRecord UserAt(int chair) {
 }
 
 TEST_F(DispatchTest, CodesReachTheirOperations) {
-    const GameUserRecord seated = UserAt(2), leaving = UserAt(1);
+    const GameUserRecord seated = UserAt(2), leaving = UserAt(1), looker = UserAt(3);
     const DispatchCase cases[] = {
         // The four ranges, at both ends.
         {80001104, 0, 0, {"OnPlayCommand(80001104)"}},
@@ -325,8 +325,9 @@ TEST_F(DispatchTest, CodesReachTheirOperations) {
         {80000007, 41, 1, {"AnswerLookOn(41,1)"}},
         {80000011, 0, 0, {"OnTableEntered"}},
         {80000014, reinterpret_cast<intptr_t>(&seated), 0, {"OnPlayerSeated(2)"}},
-        {80000015, 3, 0, {"OnLookerEntered(3)"}},
+        {80000015, reinterpret_cast<intptr_t>(&looker), 0, {"OnLookerEntered(1003)"}},
         {80000016, reinterpret_cast<intptr_t>(&leaving), 0, {"OnPlayerLeftTable(1)"}},
+        {80000017, reinterpret_cast<intptr_t>(&looker), 0, {"OnLookerLeft(1003)"}},
         {80000017, 0, 0, {"OnLookerLeft(0)"}},
         {80000018, 0, 0, {"OnTableArranged"}},
         {80000053, 0, 0, {"HideClock"}},

@@ -169,7 +169,10 @@ public:
         return 1;
     }
     void OnEliminationRound() override { Log("OnEliminationRound"); }
-    void AnswerLookOn(int a, int b) override { Log("AnswerLookOn", a, b); }
+    bool AnswerLookOn(int a, int b) override {
+        Log("AnswerLookOn", a, b);
+        return true;
+    }
     void OnTableEntered() override { Log("OnTableEntered"); }
     void UpdatePlayerBoards() override {
         Log("UpdatePlayerBoards");

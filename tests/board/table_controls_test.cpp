@@ -1,6 +1,7 @@
 // The table controls: entering the table, players seated and leaving, the start click, the clock
 // tick, the change-table button and the close countdown of an idle table.
 #include "board/hud/mahjong_player_board.h"
+#include "app/core/ui_events.h"
 #include "board/play_fixture.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
@@ -521,13 +522,12 @@ TEST_F(TableTest, LookOnAskWaitsUntilAnsweredHereOrInTheUserList) {
     ask();
     EXPECT_TRUE(board->HasLookOnAsk(kAsker));
     EXPECT_FALSE(board->HasLookOnAsk(999));
-    // Answered in the user list: the list sends the answer, the board drops the box.
-    ASSERT_TRUE(app->GetConnection()->AnswerLookOn(kAsker, 1));
-    board->DropLookOnAsk(kAsker);
+    // Answered in the user list: the list answers through the board, which drops the box.
+    ASSERT_TRUE(board->AnswerLookOn(kAsker, 1));
     EXPECT_FALSE(board->HasLookOnAsk(kAsker));
     Run(25000);
     EXPECT_EQ(conn->Of(229560).size(), 1u);
-    board->DropLookOnAsk(kAsker);  // nothing left to drop
+    EXPECT_TRUE(board->IsLookOnAllowed(kAsker));  // no time-out took the permission back
     // Left alone, the ask stops waiting when its box refuses.
     ask();
     Run(20250);
@@ -538,9 +538,89 @@ TEST_F(TableTest, LookOnAskWaitsUntilAnsweredHereOrInTheUserList) {
 // An answer that could not be sent is not shown as given.
 TEST_F(TableTest, UnsentLookOnAnswerShowsNothing) {
     conn->FailOn(229560);
-    board->AnswerLookOn(kUserBase + 2, 1);
+    EXPECT_FALSE(board->AnswerLookOn(kUserBase + 2, 1));
     EXPECT_EQ(conn->Of(229560).size(), 1u);
     EXPECT_TRUE(app->chat.empty());
+    EXPECT_FALSE(board->IsLookOnAllowed(kUserBase + 2));
+}
+
+// The board keeps which onlookers of the own chair are let in, whichever way the user answered
+// (the ask's box, the user list, the box's time-out), so the user list shows what the server holds;
+// each answer writes one chat line.
+TEST_F(TableTest, LookOnPermissionFollowsEveryOwnAnswer) {
+    const int askers[] = {4242, 4343};
+    GameUserRecord* lookers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        lookers[i] = app->LookOnRecord(i);
+        ASSERT_NE(lookers[i], nullptr);
+        lookers[i]->userId = askers[i];
+        lookers[i]->chair = kOwnChair;
+        lookers[i]->lookOn = 1;
+        std::snprintf(lookers[i]->name, sizeof lookers[i]->name, "看客%d", i);
+    }
+    const auto ask = [&](int user) { board->OnAskLookOn(Rec(8).W(0, user).data(), 32); };
+    const auto pressBox = [&](uint32_t answer) {
+        for (uint32_t id = 1; id < 50000; ++id)
+            if (auto* b = dynamic_cast<CLookOnRequestBox*>(scene->FindObject(id)); b && b->IsActive()) {
+                const ObjectEvent press = MakeObjectEvent(b->GetId(), answer, 0, 0);
+                b->HandleEvent(&press);
+                return true;
+            }
+        return false;
+    };
+    // Accepted in the box.
+    ask(askers[0]);
+    ASSERT_TRUE(pressBox(Wire(MessageBoxEvent::Ok)));
+    Run(500);
+    EXPECT_TRUE(board->IsLookOnAllowed(askers[0]));
+    EXPECT_FALSE(board->IsLookOnAllowed(askers[1]));
+    EXPECT_EQ(app->chat.size(), 1u);
+    // Forbidden from the user list: sent, one line, no longer allowed.
+    ASSERT_TRUE(board->AnswerLookOn(askers[0], 0));
+    EXPECT_FALSE(board->IsLookOnAllowed(askers[0]));
+    auto answers = conn->Of(229560);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].Word(4), askers[0]);
+    EXPECT_EQ(answers[1].Word(5), 0);
+    ASSERT_EQ(app->chat.size(), 2u);
+    EXPECT_NE(app->chat[1].find("禁止"), std::string::npos);
+    // Left alone, the box refuses: not allowed.
+    ask(askers[1]);
+    Run(20250);
+    EXPECT_FALSE(board->IsLookOnAllowed(askers[1]));
+    EXPECT_EQ(conn->Of(229560).size(), 3u);
+    EXPECT_EQ(app->chat.size(), 3u);
+    // Both let in again; the one who leaves loses it, the other keeps it.
+    for (int user : askers) {
+        ask(user);
+        ASSERT_TRUE(board->AnswerLookOn(user, 1));
+    }
+    const ObjectEvent left =
+        MakeObjectEvent(board->GetId(), Wire(UiEvent::TableLookerLeft), reinterpret_cast<intptr_t>(lookers[0]), 0);
+    board->HandleEvent(&left);
+    EXPECT_FALSE(board->IsLookOnAllowed(askers[0]));
+    EXPECT_TRUE(board->IsLookOnAllowed(askers[1]));
+    // Another player's answer for another chair is not the own permission.
+    const auto answer = Rec(6).W(0, kUserBase + 2).W(3, 2).W(4, askers[0]).W(5, 1);
+    board->OnAnswerLookOn(answer.data(), 24);
+    EXPECT_FALSE(board->IsLookOnAllowed(askers[0]));
+    // A new table starts with none.
+    board->OnTableEntered();
+    EXPECT_FALSE(board->IsLookOnAllowed(askers[1]));
+}
+
+// The round's end makes the server forget every permission; the board follows.
+TEST_F(TableTest, RoundResultForgetsLookOnPermissions) {
+    GameUserRecord* looker = app->LookOnRecord(0);
+    ASSERT_NE(looker, nullptr);
+    looker->userId = 4242;
+    looker->chair = kOwnChair;
+    looker->lookOn = 1;
+    board->OnAskLookOn(Rec(8).W(0, 4242).data(), 32);
+    ASSERT_TRUE(board->AnswerLookOn(4242, 1));
+    ASSERT_TRUE(board->IsLookOnAllowed(4242));
+    board->OnGameResult(Rec(600).data(), 2400);
+    EXPECT_FALSE(board->IsLookOnAllowed(4242));
 }
 
 }  // namespace

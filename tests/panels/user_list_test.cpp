@@ -70,12 +70,18 @@ public:
         return true;
     }
     bool HasLookOnAsk(int id) override { return asks.count(id) != 0; }
+    bool IsLookOnAllowed(int id) override { return allowed.count(id) != 0; }
+    // As the board answers: an answer sent closes the ask and sets the permission.
     bool AnswerLookOn(int id, bool allow) override {
         log.push_back("lookon " + std::to_string(id) + " " + std::to_string(allow ? 1 : 0));
-        if (answerWorks) asks.erase(id);  // answered: the ask's box goes, as the board's does
-        return answerWorks;
+        if (!answerWorks) return false;
+        asks.erase(id);
+        if (allow)
+            allowed.insert(id);
+        else
+            allowed.erase(id);
+        return true;
     }
-    void AppendChatLine(const std::string& markup) override { chat.push_back(markup); }
     bool CopyText(const std::string& text) override {
         log.push_back("copy " + text);
         return true;
@@ -88,8 +94,9 @@ public:
     GameUserRecord lookOns[64]{};
     int userId = 11, myChair = 0;
     bool lookOn = false, started = true, randomTable = false, answerWorks = true;
-    std::set<int> asks;  // onlookers whose ask to see the hand waits
-    std::vector<std::string> log, chat;
+    std::set<int> asks;     // onlookers whose ask to see the hand waits
+    std::set<int> allowed;  // onlookers the board holds as let in
+    std::vector<std::string> log;
 };
 
 class UserListTest : public WidgetTest {
@@ -275,33 +282,33 @@ TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound) {
     MakeList();
     RightPress(1);
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
-    EXPECT_TRUE(Block()->IsLookOnAllowed(31));
+    EXPECT_TRUE(host.IsLookOnAllowed(31));
     RightPress(1);
     EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "禁止旁观看牌");
     EXPECT_TRUE(Item(ROWMENU_LOOKON)->IsInputEnabled());  // forbidding needs no ask
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
-    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
+    EXPECT_FALSE(host.IsLookOnAllowed(31));
+    // One answer each, through the host (whose board writes the chat line once).
     EXPECT_EQ(host.log, (std::vector<std::string>{"lookon 31 1", "lookon 31 0"}));
-    ASSERT_EQ(host.chat.size(), 2u);
-    EXPECT_NE(host.chat[0].find("自己允许看客看牌"), std::string::npos);
-    EXPECT_NE(host.chat[1].find("自己禁止看客看牌"), std::string::npos);
 
-    // Allowed again (he asked again), then the round's result empties the set; a refill alone does not.
+    // Allowed again (he asked again), then the round's result makes the board forget him: the
+    // menu follows; a refill alone changes nothing.
     host.asks = {31};
     RightPress(1);
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
     list->Refill();
-    EXPECT_TRUE(Block()->IsLookOnAllowed(31));
-    const ObjectEvent clear{list->GetId(), Wire(UiEvent::UserlistClear), 0, 0};
-    list->HandleEvent(&clear);
-    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
+    RightPress(1);
+    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "禁止旁观看牌");
+    MenuCommand(ROWEVT_DISMISS);
+    host.allowed.clear();
     RightPress(1);
     EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "允许旁观看牌");
+    EXPECT_FALSE(Item(ROWMENU_LOOKON)->IsInputEnabled());
 }
 
 // The server lets in only an onlooker whose ask waits for an answer: for one who never asked the
-// allow item stays disabled, and a stale menu's allow sends nothing and marks nothing, so the list
-// never shows a permission the server does not hold.
+// allow item stays disabled, and a stale menu's allow sends nothing, so the list never shows a
+// permission the server does not hold.
 TEST_F(UserListTest, AllowOnlyAnOnlookerWhoseAskWaits) {
     host.Seat(0, 11, "自己");
     host.Watch(0, 31, "看客", 0);
@@ -310,17 +317,31 @@ TEST_F(UserListTest, AllowOnlyAnOnlookerWhoseAskWaits) {
     EXPECT_FALSE(Item(ROWMENU_LOOKON)->IsInputEnabled());
     EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "允许旁观看牌");
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
-    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
+    EXPECT_FALSE(host.IsLookOnAllowed(31));
     EXPECT_TRUE(host.log.empty());
-    EXPECT_TRUE(host.chat.empty());
     // He asks: the item lets him in, and answers his ask.
     host.asks = {31};
     RightPress(1);
     EXPECT_TRUE(Item(ROWMENU_LOOKON)->IsInputEnabled());
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
-    EXPECT_TRUE(Block()->IsLookOnAllowed(31));
+    EXPECT_TRUE(host.IsLookOnAllowed(31));
     EXPECT_EQ(host.log, std::vector<std::string>{"lookon 31 1"});
     EXPECT_TRUE(host.asks.empty());
+}
+
+// The list shows what the host holds, however the answer was given: one let in from the ask's box
+// can be forbidden here.
+TEST_F(UserListTest, OnlookerLetInElsewhereCanBeForbiddenHere) {
+    host.Seat(0, 11, "自己");
+    host.Watch(0, 31, "看客", 0);
+    host.allowed = {31};  // accepted in the ask's box: no ask waits any more
+    MakeList();
+    RightPress(1);
+    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "禁止旁观看牌");
+    EXPECT_TRUE(Item(ROWMENU_LOOKON)->IsInputEnabled());
+    MenuCommand(ROWEVT_LOOKON_TOGGLE);
+    EXPECT_EQ(host.log, std::vector<std::string>{"lookon 31 0"});
+    EXPECT_FALSE(host.IsLookOnAllowed(31));
 }
 
 TEST_F(UserListTest, FailedAnswerChangesNothing) {
@@ -331,18 +352,18 @@ TEST_F(UserListTest, FailedAnswerChangesNothing) {
     MakeList();
     RightPress(1);
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
-    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
-    EXPECT_TRUE(host.chat.empty());
-    // The set keeps a permission when its onlooker leaves only until he is revoked.
-    host.answerWorks = true;
+    EXPECT_FALSE(host.IsLookOnAllowed(31));
+    // The ask still waits: the menu offers the allow again, and it works once the answer is sent.
     RightPress(1);
+    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "允许旁观看牌");
+    EXPECT_TRUE(Item(ROWMENU_LOOKON)->IsInputEnabled());
+    host.answerWorks = true;
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
-    Block()->RevokeLookOn(&host.lookOns[0]);
-    Block()->RevokeLookOn(nullptr);
-    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
+    EXPECT_TRUE(host.IsLookOnAllowed(31));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"lookon 31 1", "lookon 31 1"}));
 }
 
-TEST_F(UserListTest, AnOnlookerWhoLeftLosesThePermissionThroughThePanelsEvent) {
+TEST_F(UserListTest, AnOnlookerWhoLeftLosesThePermissionInTheMenu) {
     host.Seat(0, 11, "自己");
     host.Watch(0, 31, "看客", 0);
     host.Watch(1, 32, "另一位", 0);
@@ -352,17 +373,16 @@ TEST_F(UserListTest, AnOnlookerWhoLeftLosesThePermissionThroughThePanelsEvent) {
         RightPress(row);
         MenuCommand(ROWEVT_LOOKON_TOGGLE);
     }
-    ASSERT_TRUE(Block()->IsLookOnAllowed(31));
-    ASSERT_TRUE(Block()->IsLookOnAllowed(32));
-    // What the system bar sends to "UserListBar" when an onlooker left.
-    const ObjectEvent left{list->GetId(), Wire(UiEvent::TableLookerLeft), reinterpret_cast<intptr_t>(&host.lookOns[0]),
-                           0};
-    EXPECT_EQ(list->HandleEvent(&left), 1u);
-    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
-    EXPECT_TRUE(Block()->IsLookOnAllowed(32));
-    const ObjectEvent none{list->GetId(), Wire(UiEvent::TableLookerLeft), 0, 0};
-    list->HandleEvent(&none);
-    EXPECT_TRUE(Block()->IsLookOnAllowed(32));
+    ASSERT_TRUE(host.IsLookOnAllowed(31));
+    ASSERT_TRUE(host.IsLookOnAllowed(32));
+    // The board forgets one who left (and the visit frees his record); he comes back.
+    host.allowed.erase(31);
+    RightPress(1);
+    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "允许旁观看牌");
+    EXPECT_FALSE(Item(ROWMENU_LOOKON)->IsInputEnabled());
+    MenuCommand(ROWEVT_DISMISS);
+    RightPress(2);
+    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "禁止旁观看牌");
 }
 
 TEST_F(UserListTest, CallDetailsAndCopy) {

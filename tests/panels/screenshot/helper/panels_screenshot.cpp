@@ -100,8 +100,8 @@ public:
     void ShowPlayerInfo(int) override {}
     bool CallPlayer(int, int) override { return true; }
     bool HasLookOnAsk(int) override { return true; }  // the onlookers asked
+    bool IsLookOnAllowed(int) override { return false; }
     bool AnswerLookOn(int, bool) override { return true; }
-    void AppendChatLine(const std::string&) override {}
     bool CopyText(const std::string&) override { return true; }
 
     GameUserRecord seats[8]{};
