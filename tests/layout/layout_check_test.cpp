@@ -51,11 +51,6 @@ const Known kKnownFindings[] = {
 const Known kPendingFindings[] = {
     // With the side panel opened at 800x600 the own plate lies on the skill panel's buttons.
     {"*open", "800x600", u8"overlap|SurfaceEntity in CKwzpPlayerBoard '玩家姓名板3'|*SkillPanel'|*"},
-    // The chat input's typed line is shown scaled to 18 px, its strokes washed out to 3.6:1.
-    {"chat*", "*", u8"contrast|text '大家好Hi123'|SurfaceEntity in CKwzpInputBar 'InputBar'|3.6:1, *"},
-    // The face page opened from the folded side panel sticks out at the right edge; its arrows
-    // lie beyond it.
-    {"faces", "800x600", u8"outside|Button#1984038[45] in CFacePage|window|*, wholly"},
 };
 
 bool Matches(const Known& k, const std::string& screen, const std::string& size, const std::string& line) {
