@@ -41,6 +41,10 @@ const Known kKnownFindings[] = {
     {"*", "800x600", u8"outside|Button#19840[34][069]*|window|@[891][0-9][0-9]*, wholly"},
     {"*", "800x600", u8"outside|*ScrollBar*|window|@[891][0-9][0-9]*, wholly"},
     {"*", "800x600", u8"outside|* in CKwzpInputBar 'InputBar'|window|@[891][0-9][0-9]*, wholly"},
+    // With the side panel opened at 800x600 the control panel stays tucked away (slid in it would
+    // lie on the own plate): only its right end with the show arrow is in the window, its buttons
+    // wait beyond the left edge until the arrow slides them in.
+    {"*open", "800x600", u8"outside|*SurfaceEntity 'SkillPanel'|window|@-*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
     {"request", "*",
      u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #EBF3E9, #FF0000 14px @*"},
@@ -48,10 +52,7 @@ const Known kKnownFindings[] = {
 
 // TEMPORARY: real faults on today's screens that the check found when it learnt to see them, let
 // stand until the screens are mended; remove each entry with its mend (same form as above).
-const Known kPendingFindings[] = {
-    // With the side panel opened at 800x600 the own plate lies on the skill panel's buttons.
-    {"*open", "800x600", u8"overlap|SurfaceEntity in CKwzpPlayerBoard '玩家姓名板3'|*SkillPanel'|*"},
-};
+const Known kPendingFindings[] = {};
 
 bool Matches(const Known& k, const std::string& screen, const std::string& size, const std::string& line) {
     return fnmatch(k.screen, screen.c_str(), 0) == 0 && fnmatch(k.size, size.c_str(), 0) == 0 &&
