@@ -69,6 +69,8 @@ uint32_t CMahjongPlayerBoard::HandleEvent(const ObjectEvent* ev) {
 
 void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft) {
     m_seat = seat;
+    m_nameLeft = 0;
+    m_nameRight = -1;
     PictureInfo plate;
     GetPictureInfo(&plate, kPlatePicture, 0);
     m_background =
