@@ -90,7 +90,14 @@ void CMahjongBoard::OnLayout() {
     }
     if (m_skillPanel) {
         const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
-        const bool open = m_btnHideSkill && m_btnHideSkill->IsActive();
+        bool open = m_btnHideSkill && m_btnHideSkill->IsActive();
+        if (SkillPanel().SlidInMeetsOwnPlate()) {
+            // The table narrowed under the panel (the side panel opened): a slide stops short and
+            // the panel tucks away.
+            CancelObjectActions(m_skillPanel->GetId());
+            if (open) SkillPanel().SwapSkillButtons(1);
+            open = false;
+        }
         // Tucked away, only the panel's right 40 pixels show.
         PlaceAt(m_skillPanel, open ? L + w / 2 : L - w / 2 + 40, B - h / 2 + 2);
         const int left0 = static_cast<int>(m_skillPanel->GetLeft() + 3);

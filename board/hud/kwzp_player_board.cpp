@@ -35,6 +35,7 @@ void CKwzpPlayerBoard::Create(int seat) {
     const double outer = seat == 1 ? L + 50 : R + 18;
     m_outerTingMark = CreateMark(this, m_background, "听牌", outer, y + 1);
     m_danceBadge = CreateMark(this, m_background, "跳舞小", outer, y + 1);
+    for (SceneEntity* mark : {m_tingMark, m_outerTingMark, m_danceBadge}) KeepNameClearOf(mark);
 }
 
 void CKwzpPlayerBoard::ShowTingMark() { ShowChild(m_tingMark, true); }

@@ -1,6 +1,8 @@
 #include "app/core/ui_events.h"
 #include "board/hud/mahjong_player_board.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,10 +21,36 @@ constexpr uint32_t kPlateTextColour = 0xCEE4B7;
 constexpr double kPulseStep = 0.1, kPulseUpper = 1.0, kPulseLower = 0.3;
 constexpr uint32_t kPulsePeriod = 200;
 
-// Names come from the server and the hall: printed as they are, never read as markup.
-std::string PlainName(const char* field, size_t size) {
-    return EscapeRichText(std::string(field, strnlen(field, size)));
+constexpr int32_t kNameFont = 14;
+constexpr int32_t kNameGap = 2;
+constexpr int32_t kFlowerFlagX = 200;
+
+// The width the centred text takes: a full cell per GBK pair, half a cell per byte.
+int32_t NameWidth(const std::string& name) {
+    int32_t w = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const bool pair = static_cast<unsigned char>(name[i]) >= 0x81 && i + 1 < name.size();
+        w += pair ? kNameFont : (kNameFont + 1) / 2;
+        i += pair ? 1 : 0;
+    }
+    return w;
 }
+
+// A name wider than `room` loses whole characters from its end and shows ".." instead.
+std::string FitName(const std::string& name, int32_t room) {
+    if (NameWidth(name) <= room) return name;
+    std::string kept;
+    for (size_t i = 0; i < name.size();) {
+        const size_t n = static_cast<unsigned char>(name[i]) >= 0x81 && i + 1 < name.size() ? 2 : 1;
+        if (NameWidth(kept + name.substr(i, n) + "..") > room) break;
+        kept += name.substr(i, n);
+        i += n;
+    }
+    return kept + "..";
+}
+
+// Names come from the server and the hall: printed as they are, never read as markup.
+std::string PlainName(const std::string& name) { return EscapeRichText(name); }
 
 }  // namespace
 
@@ -41,6 +69,8 @@ uint32_t CMahjongPlayerBoard::HandleEvent(const ObjectEvent* ev) {
 
 void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft) {
     m_seat = seat;
+    m_nameLeft = 0;
+    m_nameRight = -1;
     PictureInfo plate;
     GetPictureInfo(&plate, kPlatePicture, 0);
     m_background =
@@ -84,12 +114,29 @@ void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft) {
         m_flowerDigits->Refresh();
         m_background->AttachComponent(m_flowerDigits, kPlateChildFollow);
     }
+    KeepNameClearOf(m_badge);
+    KeepNameClearOf(m_flowerDigits);
+    PictureInfo flag;
+    GetPictureInfo(&flag, "flag_hua", 0);
+    if (flag.image) m_nameRight = std::min(m_nameRight < 0 ? plate.width : m_nameRight, kFlowerFlagX - kNameGap);
     char name[32];
     std::snprintf(name, sizeof name, "玩家姓名板%d", seat);
     SetName(name);
 }
 
 void CMahjongPlayerBoard::Create(int seat) { CreatePlate(seat, false); }
+
+void CMahjongPlayerBoard::KeepNameClearOf(SceneEntity* mark) {
+    if (!mark || !m_background) return;
+    const double L = m_background->GetLeft(), R = m_background->GetRight();
+    const double left = mark->GetLeft() - L, right = mark->GetRight() - L;
+    if (right <= 0 || left >= R - L) return;  // beside the plate
+    if (mark->GetX() < (L + R) / 2)
+        m_nameLeft = std::max(m_nameLeft, static_cast<int32_t>(std::ceil(right)) + kNameGap);
+    else
+        m_nameRight = std::min(m_nameRight < 0 ? static_cast<int32_t>(R - L) : m_nameRight,
+                               static_cast<int32_t>(std::floor(left)) - kNameGap);
+}
 
 void CMahjongPlayerBoard::DrawPlate(int frame) {
     if (m_chair < 0 || !m_background) return;
@@ -104,14 +151,23 @@ void CMahjongPlayerBoard::DrawPlate(int frame) {
     if (user) {
         MainViewServices* view = app->GetMainView();
         const std::string picture = view ? view->GetCharacterPicture(user->character, 1) : std::string();
+        int32_t left = m_nameLeft;
+        const int32_t right = m_nameRight < 0 ? w : m_nameRight;
         if (!picture.empty()) {
             PictureInfo face;
             GetPictureInfo(&face, picture.c_str(), 0);
             m_background->DrawPicture(&face, 50, h - 33, -1, -1, 0.0, 1.0);
+            if (face.image) left = std::max(left, 50 + face.width + kNameGap);
         }
         m_background->SetTextColour(kPlateTextColour, 1.0);
-        m_background->SetFont(14, 400, "宋体");
-        m_background->DrawTextCentred(w / 2, h / 2, PlainName(user->name, sizeof user->name).c_str());
+        m_background->SetFont(kNameFont, 400, "宋体");
+        // Centred on the plate; a name that would reach under a mark there is centred in the room
+        // the marks leave, and cut to it.
+        const std::string name =
+            FitName(std::string(user->name, strnlen(user->name, sizeof user->name)), std::max(0, right - left));
+        const int32_t half = NameWidth(name) / 2;
+        const int32_t cx = w / 2 - half >= left && w / 2 + half <= right ? w / 2 : (left + right) / 2;
+        m_background->DrawTextCentred(cx, h / 2, PlainName(name).c_str());
     }
     DrawFlowerCount();
     m_background->Refresh();
@@ -341,7 +397,7 @@ void CMahjongPlayerBoard::DrawFlowerCount() {
         if (m_background) {
             PictureInfo flag;
             GetPictureInfo(&flag, "flag_hua", 0);
-            m_background->DrawPicture(&flag, 200, 1, -1, -1, 0.0, 1.0);
+            m_background->DrawPicture(&flag, kFlowerFlagX, 1, -1, -1, 0.0, 1.0);
         }
         if (m_flowerDigits) {
             m_flowerDigits->SetValue(m_flowerCount);

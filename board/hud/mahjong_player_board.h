@@ -82,6 +82,10 @@ protected:
     void CreatePlate(int seat, bool badgeLeft);
     // Draws the plate with the background frame given.
     void DrawPlate(int frame);
+    // Keeps the name off a mark lying over the plate: the mark's left and right edges (the
+    // plate's coordinates while it stands unturned); one left of the plate's middle narrows the
+    // name's room from the left, one right of it from the right.
+    void KeepNameClearOf(SceneEntity* mark);
     // Shows the rank badge of the chair, or hides the badge without one.
     void RestoreRankBadge();
     void StartBadgePulse(const char* picture, int cycles);
@@ -103,4 +107,7 @@ protected:
     PictureEntity* m_animation = nullptr;
     SurfaceEntity* m_diceSurface = nullptr;
     SurfaceEntity* m_background = nullptr;
+    // The room the marks on the plate leave the name, in the plate's pixels (right -1: its width).
+    int32_t m_nameLeft = 0;
+    int32_t m_nameRight = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/game_app.h"
 #include "board/board_visibility.h"
+#include "board/hud/mahjong_player_board.h"
 #include "board/mahjong_board.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
@@ -80,7 +81,24 @@ void SkillPanelView::ShowControlPanel() {
     SetShown(m_board.m_skillPanel, true);
     SetShown(m_board.m_btnHideSkill, false);
     SetShown(m_board.m_btnShowSkill, true);
-    SlideSkillPanel(1);
+    if (!SlidInMeetsOwnPlate()) {
+        SlideSkillPanel(1);
+        return;
+    }
+    const EntityRect r = m_board.Geometry().GetBoardRect();
+    const double w = m_board.m_skillPanel->GetWidth(), h = m_board.m_skillPanel->GetHeight();
+    PlaceAt(m_board.m_skillPanel, r.left - w / 2 + 40, r.bottom - h / 2 + 2);
+}
+
+bool SkillPanelView::SlidInMeetsOwnPlate() const {
+    auto* plate = dynamic_cast<CMahjongPlayerBoard*>(m_board.GetPlayerBoard(kSeats - 1));
+    SurfaceEntity* own = plate && plate->IsActive() ? plate->GetBackground() : nullptr;
+    if (!own || !m_board.m_skillPanel) return false;
+    const EntityRect r = m_board.Geometry().GetBoardRect();
+    const double w = m_board.m_skillPanel->GetWidth(), h = m_board.m_skillPanel->GetHeight();
+    // Where the slide ends (see SlideSkillPanel).
+    const double left = r.left, right = r.left + w, top = r.bottom - h + 2, bottom = r.bottom + 2;
+    return own->GetLeft() < right && own->GetRight() > left && own->GetTop() < bottom && own->GetBottom() > top;
 }
 
 void SkillPanelView::SlideSkillPanel(int show) {

@@ -12,12 +12,17 @@ public:
     SkillPanelView& operator=(const SkillPanelView&) = delete;
 
     void CreateControlPanel();
-    // Shows the panel sliding in (a looker-on gets the ask-to-see button instead).
+    // Shows the panel sliding in, or tucked away where slid in it would lie on the own plate (a
+    // looker-on gets the ask-to-see button instead).
     void ShowControlPanel();
     // Slides the panel in (1) or out (0); slid in, it tucks itself away after a while.
     void SlideSkillPanel(int show);
     // After a slide: the show button (1) or the hide button (0).
     void SwapSkillButtons(int flag);
+    // Whether the panel slid in would lie on the own seat's name plate: on the narrow table (an
+    // 800 wide window with the side panel open) the round's start and the board's layout leave
+    // it tucked away there.
+    bool SlidInMeetsOwnPlate() const;
 
 private:
     CMahjongBoard& m_board;

@@ -17,6 +17,7 @@ constexpr const char* kQuickPicture = "btnQuickChat";
 constexpr const char* kSendPicture = "btnSendChat";
 constexpr uint32_t kBarEditFlags = 0x42000;
 constexpr uint32_t kEditColour = 0x414A28;
+constexpr int32_t kEditFontLimit = 14;
 constexpr uint32_t kPhraseColour = 0xA40755;
 constexpr uint32_t kMenuKey = 0x2E7412;
 constexpr uint32_t kTopMostFlag = 0x100;
@@ -91,6 +92,14 @@ void CInputBar::Build(const char* boxPicture, int editHeight) {
     m_edit = new RichEdit;
     AddChild(m_edit);
     m_edit->Create(168, std::max(4, editHeight), kBarEditFlags);
+    // Past 14 px the renderer smooths the strokes, and the thin strokes of the typed line wash out
+    // on the light box: it is drawn at most that high, in whole pixels, still in the edit's middle
+    // (a line sits on the edit's bottom).
+    const int32_t font = m_edit->GetFontSize();
+    if (font > kEditFontLimit) {
+        m_edit->SetFontSize(kEditFontLimit);
+        m_edit->SetLayoutOffset(0, -(font - kEditFontLimit) / 2);
+    }
     m_edit->SetBackgroundColor(0xFF00FF);
     m_edit->SetTextColor(kEditColour);
     m_edit->SetZ(GetZ() + 0.2);

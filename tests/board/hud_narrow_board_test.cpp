@@ -180,5 +180,44 @@ TEST_F(NarrowBoardTest, OwnRowStaysOnTheBoardAndTheRightSeatsMeldsKeepOffIt) {
     }
 }
 
+// The control panel slides in at the round's start where it keeps off the own plate; on the
+// narrow table it would lie on the plate's left end and stays tucked away (only its right end with
+// the show arrow in the board), and a table narrowed under the slid-in panel tucks it away.
+TEST_F(NarrowBoardTest, ControlPanelKeepsOffTheOwnPlate) {
+    SetSeat(1, 501, "自己人");
+    // The board made its plates before the fixture's pictures were in: the own plate is built
+    // again at the skin's size.
+    CKwzpPlayerBoard* own = HudPlate(board, 3);
+    own->Create(3);
+    own->SetChair(1);
+    SurfaceEntity* panel = board->m_skillPanel;
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Open(b, SampleTable());
+        ASSERT_EQ(own->GetBackground()->GetWidth(), 240);
+        panel->Deactivate();
+        board->SkillPanel().ShowControlPanel();
+        Run(3000);
+        EXPECT_TRUE(panel->IsActive());
+        EXPECT_FALSE(Meet(panel, own->GetBackground())) << Where(panel) << " " << Where(own->GetBackground());
+        const bool narrow = &b == &kBoards[0];
+        EXPECT_EQ(panel->GetLeft(), narrow ? b.rect.left + 40 - panel->GetWidth() : b.rect.left) << "slid in";
+        EXPECT_EQ(board->m_btnShowSkill->IsActive() != 0, narrow);
+        EXPECT_EQ(board->m_btnHideSkill->IsActive() != 0, !narrow);
+    }
+    // Slid in on the wide table (the earlier slides have tucked away by now), then the side panel
+    // opens.
+    Run(10000);
+    Open(kBoards[1], SampleTable());
+    panel->Deactivate();
+    board->SkillPanel().ShowControlPanel();
+    Run(3000);
+    ASSERT_EQ(panel->GetLeft(), kBoards[1].rect.left);
+    Open(kNarrow, SampleTable());
+    EXPECT_FALSE(Meet(panel, own->GetBackground())) << Where(panel) << " " << Where(own->GetBackground());
+    EXPECT_TRUE(board->m_btnShowSkill->IsActive());
+    EXPECT_FALSE(board->m_btnHideSkill->IsActive());
+}
+
 }  // namespace
 }  // namespace boardtest

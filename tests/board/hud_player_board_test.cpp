@@ -2,6 +2,8 @@
 // and the large window, the name and the marks they carry, and the main view's card on a press.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "app/core/ui_events.h"
@@ -224,6 +226,47 @@ TEST_F(PlayerBoardTest, MarksOfTheTopAndOwnPlatesStayWithinThePlatesWidth) {
                 ASSERT_TRUE(mark->IsActive()) << what;
                 EXPECT_GE(mark->GetLeft(), plate->GetLeft()) << v.first << " seat " << seat << " " << what;
                 EXPECT_LE(mark->GetRight(), plate->GetRight()) << v.first << " seat " << seat << " " << what;
+            }
+        }
+    }
+}
+
+// A long name keeps off every mark lying over its plate (on the top plate the ting mark and the
+// dance badge lie inside it, past the badge): it is centred in the room they leave and cut to it.
+TEST_F(PlayerBoardTest, LongNamesKeepOffTheMarksOnThePlate) {
+    const int chairAtSeat[4] = {2, 3, 0, 1};
+    for (const char* name : {"一二三四五六七八", "一二三四五六七八九十一二三四五六", "abcdefghijklmnopqrstuvwxyz01"}) {
+        for (int seat = 0; seat < 4; ++seat) {
+            SCOPED_TRACE(std::string(name) + " seat " + std::to_string(seat));
+            SetSeat(chairAtSeat[seat], 600 + seat, name);
+            auto* p = new CKwzpPlayerBoard(board, seat);
+            board->AddChild(p);
+            p->Create(seat);
+            // Not laid out: the plate stands unturned, its pixels run along the scene's x.
+            p->SetChair(chairAtSeat[seat]);
+            p->SetAutoPlay(1);
+            p->ShowTingMark();
+            p->ShowOuterTingMark();
+            p->ShowDanceBadge();
+            p->AddFlower();
+            SurfaceEntity* s = p->GetBackground();
+            // The plate, the character and the flower flag are plain grey: the rest is the name.
+            int first = -1, last = -1;
+            for (int x = 0; x < s->GetSurfaceWidth(); ++x)
+                for (int y = 0; y < s->GetSurfaceHeight(); ++y)
+                    if (s->GetPixelColour(x, y) != 0x808080) {
+                        if (first < 0) first = x;
+                        last = x;
+                    }
+            ASSERT_GE(first, 0);
+            EXPECT_GE(last - first + 1, 80) << "the name is still there";
+            const double L = s->GetLeft();
+            for (SceneEntity* mark :
+                 std::initializer_list<SceneEntity*>{p->GetBadge(), p->GetTingMark(), p->GetOuterTingMark(),
+                                                     p->GetDanceBadge(), p->GetFlowerDigits()}) {
+                if (!mark->IsActive() || mark->GetRight() <= L || mark->GetLeft() >= s->GetRight()) continue;
+                EXPECT_TRUE(last < mark->GetLeft() - L || first >= mark->GetRight() - L)
+                    << "name's ink " << first << ".." << last << ", mark " << Where(mark) << " on the plate from " << L;
             }
         }
     }

@@ -16,6 +16,7 @@
 #include "board/mahjong_board.h"
 #include "board/view/clock_view.h"
 #include "board/view/card_layer.h"
+#include "engine/core/layout_object.h"
 #include "engine/core/object_module.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
@@ -29,6 +30,7 @@
 #include "engine/widgets/rich_text_view.h"
 #include "engine/widgets/text_button.h"
 #include "engine/widgets/widget_support.h"
+#include "mainview/game_main_view.h"
 #include "platform/textcodec.h"
 
 namespace layout {
@@ -289,6 +291,78 @@ std::string BoxText(const Box& b) {
     return s;
 }
 
+// Panels the game slides out of the window on purpose, each with its way back in the window: the
+// side panel folded by the splitter (the arrow at the right edge) and the control panel tucked
+// beyond the left edge (its show arrow). What lies beyond the edge inside them is told apart.
+struct SlidAway {
+    SceneEntity* controlPanel = nullptr;  // the control panel while tucked away
+    SceneEntity* sideBar = nullptr;       // the side panel while folded
+    Box sideArea;                         // the rectangle the folded side panel is laid out in
+};
+
+SlidAway& SlidAwayPanels() {
+    static SlidAway panels;
+    return panels;
+}
+
+void FindSlidAwayPanels(ObjectModule* scene, const EntityRect& view) {
+    SlidAway found;
+    scene->ForEachObject([&](SceneEntity* e) {
+        if (auto* board = dynamic_cast<CMahjongBoard*>(e); board && board->m_skillPanel) {
+            // Tucked: the show arrow waits in the window, the hide arrow is gone.
+            auto shown = [](SceneEntity* b) { return b && b->IsActive() && b->IsShown(); };
+            if (shown(board->m_btnShowSkill) && !shown(board->m_btnHideSkill)) found.controlPanel = board->m_skillPanel;
+        }
+        if (auto* main = dynamic_cast<CGameMainView*>(e)) {
+            CSplitterBar* splitter = main->GetSplitter();
+            if (splitter && splitter->IsCollapsed() && main->GetSubSystem()) {
+                found.sideBar = main->GetSubSystem();
+                const EntityRect r = main->GetSubSystemRect();
+                found.sideArea = {double(r.left - view.left), double(r.top - view.top), double(r.right - view.left),
+                                  double(r.bottom - view.top)};
+            }
+        }
+    });
+    SlidAwayPanels() = found;
+}
+
+// Where an element hangs: the top of its owner chain. A button with none (the engine keeps no
+// link to the object that made it) hangs on the object its command goes to.
+SceneEntity* HangsOn(ObjectModule* scene, SceneEntity* e) {
+    for (int depth = 0; depth < 64; ++depth) {
+        SceneEntity* up = Up(e);
+        if (!up) {
+            uint32_t target = 0;
+            if (auto* b = dynamic_cast<Button*>(e)) target = b->GetCommand().target;
+            if (auto* t = dynamic_cast<TextButton*>(e)) target = t->GetCommand().target;
+            up = target && target != e->GetId() ? scene->FindObject(target) : nullptr;
+        }
+        if (!up) break;
+        e = up;
+    }
+    return e;
+}
+
+// Whether the element is (in) a panel slid out of the window: the tucked control panel is in its
+// owner chain, or it hangs on the folded side panel or on one of its parts laid out in its area
+// (the side panel's parts keep no link to it either).
+bool IsSlidAway(ObjectModule* scene, SceneEntity* e, const EntityRect& view) {
+    const SlidAway& panels = SlidAwayPanels();
+    if (panels.controlPanel && IsAncestor(panels.controlPanel, e)) return true;
+    if (!panels.sideBar) return false;
+    SceneEntity* root = HangsOn(scene, e);
+    if (root == panels.sideBar) return true;
+    // A laid out object (the table's board, the main view) is not a part of the side panel; a part
+    // is placed in its area, shown or not (the advert bar only carries its pages and buttons).
+    if (dynamic_cast<LayoutObject*>(root)) return false;
+    const Box b = BoxOf(root, view), a = panels.sideArea;
+    const double cx = (b.l + b.r) / 2, cy = (b.t + b.b) / 2;
+    return cx >= a.l && cx < a.r && cy >= a.t && cy < a.b;
+}
+
+// The detail of an "outside the window" finding in a slid-away panel ends so.
+constexpr const char* kSlidAway = ", slid away";
+
 double Luminance(uint32_t rgb) {
     auto lin = [](uint32_t c) {
         const double v = c / 255.0;
@@ -492,8 +566,9 @@ std::set<SurfaceEntity*> ScrolledCanvases(ObjectModule* scene) {
     return out;
 }
 
-void CheckText(const std::vector<Run>& runs, const std::set<SurfaceEntity*>& scrolled, const EntityRect& view,
-               const std::vector<uint32_t>& frame, int32_t width, int32_t height, std::vector<Finding>* out) {
+void CheckText(ObjectModule* scene, const std::vector<Run>& runs, const std::set<SurfaceEntity*>& scrolled,
+               const EntityRect& view, const std::vector<uint32_t>& frame, int32_t width, int32_t height,
+               std::vector<Finding>* out) {
     for (const Run& r : runs) {
         if (r.hidden) continue;
         SurfaceEntity* s = r.surface;
@@ -508,7 +583,8 @@ void CheckText(const std::vector<Run>& runs, const std::set<SurfaceEntity*>& scr
         const bool scrolledAway = r.top < 0 && r.top + r.height <= s->GetSurfaceHeight() && scrolled.count(s);
         if (r.cut && !scrolledAway) out->push_back({"cut", what, where, colour});
         if (box.l < -1 || box.t < -1 || box.r > width + 1 || box.b > height + 1)
-            out->push_back({"outside", what, "window", colour});
+            out->push_back(
+                {"outside", what, "window", colour + std::string(IsSlidAway(scene, s, view) ? kSlidAway : "")});
         // The background: the frame pixel far from the text's colour that most of the cell shows.
         std::vector<std::pair<int, uint32_t>> px;
         for (int y = std::max(0, int(box.t)); y < std::min(height, int(box.b)); ++y)
@@ -562,7 +638,9 @@ void CheckControls(ObjectModule* scene, const EntityRect& view, int32_t width, i
             const Box b = BoxOf(e, view);
             if (b.l < -1 || b.t < -1 || b.r > width + 1 || b.b > height + 1) {
                 const Box in = Intersect(b, window);
-                out->push_back({"outside", Describe(e), "window", BoxText(b) + (in.Area() <= 0 ? ", wholly" : "")});
+                out->push_back(
+                    {"outside", Describe(e), "window",
+                     BoxText(b) + (in.Area() <= 0 ? ", wholly" : "") + (IsSlidAway(scene, e, view) ? kSlidAway : "")});
             }
         }
     // A control of a box or board lies on the face it hangs on (a plate's marks hang beside it).
@@ -631,7 +709,8 @@ std::vector<Finding> CheckScene(ObjectModule* scene, const std::vector<uint32_t>
         if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && s->GetPixels() && Visible(s)) surfaces[s->GetPixels()] = s;
     });
     const std::vector<Run> runs = VisibleRuns(surfaces, view, frame, width, height);
-    CheckText(runs, ScrolledCanvases(scene), view, frame, width, height, &out);
+    FindSlidAwayPanels(scene, view);
+    CheckText(scene, runs, ScrolledCanvases(scene), view, frame, width, height, &out);
     CheckControls(scene, view, width, height, runs, &out);
     std::sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
         return std::tie(a.kind, a.first, a.second, a.detail) < std::tie(b.kind, b.first, b.second, b.detail);

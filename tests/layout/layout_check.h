@@ -5,7 +5,9 @@
 // under 12 px high, or cut (off its surface's edge, or left out where the renderer stopped
 // because it did not fit). Rectangles come from the scene's objects, placed and turned as the
 // renderer places them, and the renderer's record of every character drawn; the frame is only
-// sampled under those rectangles.
+// sampled under those rectangles. An "outside the window" finding in a panel the game slid out of
+// the window on purpose (the side panel folded by the splitter, the control panel tucked away) ends
+// in ", slid away".
 #pragma once
 
 #include <cstdint>

@@ -35,27 +35,14 @@ struct Known {
     const char8_t* pattern;
 };
 const Known kKnownFindings[] = {
-    // At 800x600 the window starts with the side panel folded: the game's layout lays it beyond
-    // the window's right edge (x 800 and more), and the splitter's tab at the edge brings it back
-    // (SplitterCheck). Its buttons, scroll bars and input bar lie there whole.
-    {"*", "800x600", u8"outside|Button#19840[34][069]*|window|@[891][0-9][0-9]*, wholly"},
-    {"*", "800x600", u8"outside|*ScrollBar*|window|@[891][0-9][0-9]*, wholly"},
-    {"*", "800x600", u8"outside|* in CKwzpInputBar 'InputBar'|window|@[891][0-9][0-9]*, wholly"},
+    // Panels slid out of the window on purpose (the probe tells them): at 800x600 the window starts
+    // with the side panel folded beyond the right edge, and the splitter's arrow at the edge brings
+    // it back (SplitterCheck); with the side panel opened there the control panel stays tucked
+    // beyond the left edge (slid in it would lie on the own plate) until its show arrow slides it in.
+    {"*", "800x600", u8"outside|*|window|*, slid away"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
     {"request", "*",
      u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #EBF3E9, #FF0000 14px @*"},
-};
-
-// TEMPORARY: real faults on today's screens that the check found when it learnt to see them, let
-// stand until the screens are mended; remove each entry with its mend (same form as above).
-const Known kPendingFindings[] = {
-    // With the side panel opened at 800x600 the own plate lies on the skill panel's buttons.
-    {"*open", "800x600", u8"overlap|SurfaceEntity in CKwzpPlayerBoard '玩家姓名板3'|*SkillPanel'|*"},
-    // The chat input's typed line is shown scaled to 18 px, its strokes washed out to 3.6:1.
-    {"chat*", "*", u8"contrast|text '大家好Hi123'|SurfaceEntity in CKwzpInputBar 'InputBar'|3.6:1, *"},
-    // The face page opened from the folded side panel sticks out at the right edge; its arrows
-    // lie beyond it.
-    {"faces", "800x600", u8"outside|Button#1984038[45] in CFacePage|window|*, wholly"},
 };
 
 bool Matches(const Known& k, const std::string& screen, const std::string& size, const std::string& line) {
@@ -65,8 +52,6 @@ bool Matches(const Known& k, const std::string& screen, const std::string& size,
 
 bool IsKnown(const std::string& screen, const std::string& size, const std::string& line) {
     for (const Known& k : kKnownFindings)
-        if (Matches(k, screen, size, line)) return true;
-    for (const Known& k : kPendingFindings)
         if (Matches(k, screen, size, line)) return true;
     return false;
 }
@@ -130,8 +115,11 @@ const Plant kPlants[] = {
     {"pass_on_clock", "table", {1024, 768}, "overlap", {u8"Button#", u8" clock"}},
     // The player card 100 px past the window's left edge.
     {"card_past_edge", "card", {1024, 768}, "outside", {u8"|window|@-100,"}},
-    // The settings board's OK button beyond the right edge of the narrow window.
+    // The settings board's OK button beyond the right edge of the narrow window, where the folded
+    // side panel lies.
     {"ok_off_window", "settings", {800, 600}, "outside", {u8"Button#19840378", u8"|window|", u8"wholly"}},
+    // The table's pass button there too (a button of the board, linked to it by its command only).
+    {"pass_off_window", "table", {800, 600}, "outside", {u8"Button#", u8"|window|", u8"wholly"}},
     // The OK button below its board, on the wall.
     {"ok_below_dialog", "settings", {1024, 768}, "outside", {u8"Button#19840378", u8"|SurfaceEntity"}},
     // The top seat's ting mark on one of its tiles.
@@ -162,7 +150,7 @@ TEST_P(PlantedFault, IsReported) {
     std::istringstream lines(report);
     bool seen = false;
     for (std::string line; !seen && std::getline(lines, line);) {
-        // Reported, and not let stand by a reviewed or pending entry.
+        // Reported, and not let stand by a reviewed entry.
         seen = line.rfind(std::string(p.kind) + "|", 0) == 0 &&
                !IsKnown(p.screen, std::to_string(p.size.w) + "x" + std::to_string(p.size.h), line);
         for (const char8_t* text : p.texts) seen = seen && line.find(U8(text)) != std::string::npos;

@@ -78,6 +78,12 @@ bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width)
     } else if (plant == "ok_off_window") {
         if (!ok) return false;
         Move(ok, width + 200, ok->GetY());
+    } else if (plant == "pass_off_window") {
+        Button* pass = s->board->ClaimRow().ClaimButtonOf(5);
+        if (!pass) return false;
+        pass->Activate();
+        pass->Show(true);
+        Move(pass, width + 200, pass->GetY());
     } else if (plant == "ok_below_dialog") {
         if (!ok || !settings->GetFace()) return false;
         Move(ok, ok->GetX(), settings->GetFace()->GetBottom() + ok->GetHeight());
