@@ -178,7 +178,6 @@ void CGameSystemBar::OnLookerLeft(const uint8_t* record, size_t length) {
     const int user = Word(record, length, kUserIdAt);
     if (m_host->IsUserHighlighted(user)) return;
     ChatLine(Format(" <c=%d>%s退出旁观 \r\n", 2906200, EscapeChatName(m_host->GetDisplayName(user)).c_str()));
-    ToPanel("UserListBar", Wire(UiEvent::TableLookerLeft), reinterpret_cast<intptr_t>(record), 0);
 }
 
 void CGameSystemBar::OnRandomTableAssigned() {
