@@ -531,27 +531,38 @@ private:
     }
 
     // Each round's table as last seen while it lay on the screen (with its discards or melds), up
-    // to its result window, for the round's replay: `--table-ends DIR`/end-NN.map, NN the round's
-    // place among the starts the server's log told since this check began. The map's text, then
-    // "endseat SEAT", "endround R" and, once the result window showed, "endtime SECONDS" (the
-    // clock's time then, which the recorder's file of the round must be near).
+    // to its own result window, for the round's replay: `--table-ends DIR`/end-NN.map, NN the
+    // round's place among the starts the server's log told since this check began. The map's
+    // text, then "endseat SEAT", "endround R" and, once the round's result window showed,
+    // "endtime SECONDS" (the clock's time then, which the recorder's file of the round must be
+    // near); the table is kept as it lay with that window.
     void SaveRoundEnd() {
         if (m_o.tableEnds.empty() || m_o.replayView || m_ownSeat < 0 || m_roundStarts < 1) return;
         // A table cleared or not dealt yet, or the last round's still up after the next one started.
         if ((m_map.discards.empty() && m_map.melds.empty()) || m_freshSince) return;
-        const bool result = !m_map.results.empty();
         if (m_endIndex != m_roundStarts) {
             m_endIndex = m_roundStarts;
             m_endTime = 0;
         }
-        // After the result window the table stays as it ended: kept as it showed with the window.
-        if (m_endTime && !result) return;
-        if (result && !m_endTime) m_endTime = (long long)std::time(nullptr);
+        if (m_endTime) return;
+        if (!m_map.results.empty() && ShowsOwnResult()) m_endTime = (long long)std::time(nullptr);
         char name[32];
         std::snprintf(name, sizeof name, "/end-%02d.map", m_endIndex);
         std::ofstream out(m_o.tableEnds + name, std::ios::binary | std::ios::trunc);
         out << m_mapText << "endseat " << m_ownSeat << "\nendround " << m_endRound << "\n";
         if (m_endTime) out << "endtime " << m_endTime << "\n";
+    }
+
+    // Whether the result window shows the settlement of the round whose end is kept: a window
+    // left up on auto-play still shows the round before while the next one is played.
+    bool ShowsOwnResult() const {
+        std::ifstream in(SettleLog(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const ServerSettlement& s : ReadSettlements(text.str()))
+            if (s.round == m_endRound && s.OfUser(uint32_t(m_o.user)) && ResultWindowProblem(m_map, s).empty())
+                return true;
+        return false;
     }
 
     std::string SettleLog() const { return m_o.serverLog.empty() ? m_o.settleLog : m_o.serverLog; }
