@@ -225,12 +225,19 @@ bool CheckReplayBoard(const MatchHooks& h, int timeoutS, const std::string& live
             },
             timeoutS))
         return false;
-    Sleep(800);
-    if (!h.refresh()) return false;
+    // The round's deal may still be under way (its tiles come in face down, and the lowest of them
+    // are not yet the own hand's): the own hand must stand face up at the bottom within 20 s.
+    const uint64_t shown = plat::SteadyMs();
+    std::string dealt;
+    do {
+        Sleep(800);
+        if (!h.refresh()) return false;
+        dealt = BottomHandProblem(h.map());
+    } while (!dealt.empty() && Seconds(shown) < 20);
     const std::vector<int> first = HandCodes(h.map());
     const int replaySeat = h.map().OwnSeat();
     h.shot("05-replay-start");
-    if (const std::string problem = BottomHandProblem(h.map()); !problem.empty()) return h.fail(problem);
+    if (!dealt.empty()) return h.fail(dealt);
     // Step by step, then let it play: the tiles on the board must change.
     for (int i = 0; i < 6; ++i) {
         if (!h.refresh()) return false;
