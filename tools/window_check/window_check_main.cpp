@@ -387,6 +387,7 @@ private:
                             Seconds(m_freshSince), m_map.wall);
                 m_freshSince = 0;
                 m_previousHand = OwnHandIds(m_map);
+                m_roundSeat = m_map.OwnSeat();
             } else if (Seconds(m_freshSince) > kFreshSeconds) {
                 return Fail("a stale table at the start of round " + std::to_string(m_freshRound) + ": " + problem +
                             " " + std::to_string(kFreshSeconds) + " s after the server started it");
@@ -537,7 +538,7 @@ private:
     // "endtime SECONDS" (the clock's time then, which the recorder's file of the round must be
     // near); the table is kept as it lay with that window.
     void SaveRoundEnd() {
-        if (m_o.tableEnds.empty() || m_o.replayView || m_ownSeat < 0 || m_roundStarts < 1) return;
+        if (m_o.tableEnds.empty() || m_o.replayView || m_roundSeat < 0 || m_roundStarts < 1) return;
         // A table cleared or not dealt yet, or the last round's still up after the next one started.
         if ((m_map.discards.empty() && m_map.melds.empty()) || m_freshSince) return;
         if (m_endIndex != m_roundStarts) {
@@ -549,7 +550,7 @@ private:
         char name[32];
         std::snprintf(name, sizeof name, "/end-%02d.map", m_endIndex);
         std::ofstream out(m_o.tableEnds + name, std::ios::binary | std::ios::trunc);
-        out << m_mapText << "endseat " << m_ownSeat << "\nendround " << m_endRound << "\n";
+        out << m_mapText << "endseat " << m_roundSeat << "\nendround " << m_endRound << "\n";
         if (m_endTime) out << "endtime " << m_endTime << "\n";
     }
 
@@ -1077,7 +1078,10 @@ private:
     std::pair<int, int> m_twoWinners{-1, -1};        // the seeded two-winner round, once settled
     std::string m_mapText;                           // the text of the last map read
     int m_endIndex = -1, m_endRound = -1;            // the round whose end table is kept (--table-ends)
-    long long m_endTime = 0;                         // when its result window showed; 0 not yet
+    // The own seat as the round's fresh deal showed it: once the own hand is laid down after a hu
+    // the lowest standing tiles are another seat's.
+    int m_roundSeat = -1;
+    long long m_endTime = 0;  // when its result window showed; 0 not yet
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
