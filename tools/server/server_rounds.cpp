@@ -21,8 +21,9 @@ constexpr size_t kRoundInfoSelfDrawnWord = 15;
 constexpr uint32_t kSelfDrawnHuFlag = 0x8;
 
 // One line per settled round, for checks that compare a client's result window with the
-// server: the silver per gang, then each chair's user, silver and score change, fee, gangs and
-// fans (the total, then index:value).
+// server: the silver per gang, then each chair's user, silver and score change, fee, whether it
+// won (a round goes on after a hu, so several may), gangs and fans (the total, then index:value;
+// a chair that did not win may have them too).
 void LogSettlement(int table, int round, const uint32_t (&users)[4], const std::vector<int32_t>& words) {
     using namespace table_record;
     auto word = [&](size_t i) { return i < words.size() ? words[i] : 0; };
@@ -43,6 +44,7 @@ void LogSettlement(int table, int round, const uint32_t (&users)[4], const std::
         add(" silver ", word(size_t(RESULT_SILVER_DELTA) + k));
         add(" score ", word(size_t(RESULT_SCORE_DELTA) + k));
         add(" fee ", word(size_t(RESULT_FEE) + k));
+        add(" won ", word(size_t(mahjong_record::RESULT_WINNERS) + k) != 0);
         for (size_t r = 0; r < records; ++r) {
             const size_t at = 569 + 43 * r;  // the per-chair fan records after the 2276-byte record
             if (word(at) != c) continue;

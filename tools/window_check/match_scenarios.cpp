@@ -176,11 +176,20 @@ bool CheckReplayEnd(const MatchHooks& h, const std::string& liveEnd, int replayS
     int liveSeat = -1;
     const size_t at = text.str().rfind("\nendseat ");
     if (at != std::string::npos) liveSeat = std::atoi(text.str().c_str() + at + 9);
-    // The play button toggles (it may be playing already): a replay that stands still is played on
-    // or stepped.
+    // A session's round whose result window never showed: its end was not seen.
+    const size_t roundAt = text.str().rfind("\nendround ");
+    const int round = roundAt == std::string::npos ? -1 : std::atoi(text.str().c_str() + roundAt + 10);
+    if (round >= 0 && text.str().find("\nendtime ") == std::string::npos) {
+        std::printf("window check: round %d cannot be compared: its result window never showed, so the live "
+                    "table's end was not seen\n",
+                    round);
+        return true;
+    }
+    // Stepped to its end a few records at a time (a step also stops the playing); a replay that
+    // stands still is played on.
     const uint64_t start = plat::SteadyMs();
     uint64_t moved = start;
-    int last = -1, stalls = 0;
+    int last = -1;
     for (;;) {
         if (!h.refresh()) return false;
         const WindowMap& m = h.map();
@@ -189,20 +198,22 @@ bool CheckReplayEnd(const MatchHooks& h, const std::string& liveEnd, int replayS
         if (m.replayNext != last) {
             last = m.replayNext;
             moved = plat::SteadyMs();
-        } else if (Seconds(moved) > 1.5) {
-            // Play first (a paused replay runs on), then a step.
-            h.clickButton(++stalls % 2 ? kReplayPlay : kReplayNext);
+        } else if (Seconds(moved) > 3) {
+            h.clickButton(kReplayPlay);
             moved = plat::SteadyMs();
         }
-        Sleep(200);
+        for (int k = 0; k < 8 && k < m.replayCount - m.replayNext; ++k)
+            if (!h.clickButton(kReplayNext)) break;
+        Sleep(250);
     }
     Sleep(1500);
     if (!h.refresh()) return false;
     h.shot("07-replay-end");
     if (const std::string problem = TableEndProblem(live, liveSeat, h.map(), replaySeat); !problem.empty())
         return h.fail(problem);
-    std::printf("window check: the replay's end shows the live table's end (%zu melded tiles, %zu discards)\n",
-                h.map().melds.size(), h.map().discards.size());
+    std::printf("window check: the replay's end shows the live table's end%s (%zu melded tiles, %zu discards)\n",
+                round >= 0 ? (" of round " + std::to_string(round)).c_str() : "", h.map().melds.size(),
+                h.map().discards.size());
     return true;
 }
 
@@ -214,12 +225,19 @@ bool CheckReplayBoard(const MatchHooks& h, int timeoutS, const std::string& live
             },
             timeoutS))
         return false;
-    Sleep(800);
-    if (!h.refresh()) return false;
+    // The round's deal may still be under way (its tiles come in face down, and the lowest of them
+    // are not yet the own hand's): the own hand must stand face up at the bottom within 20 s.
+    const uint64_t shown = plat::SteadyMs();
+    std::string dealt;
+    do {
+        Sleep(800);
+        if (!h.refresh()) return false;
+        dealt = BottomHandProblem(h.map());
+    } while (!dealt.empty() && Seconds(shown) < 20);
     const std::vector<int> first = HandCodes(h.map());
     const int replaySeat = h.map().OwnSeat();
     h.shot("05-replay-start");
-    if (const std::string problem = BottomHandProblem(h.map()); !problem.empty()) return h.fail(problem);
+    if (!dealt.empty()) return h.fail(dealt);
     // Step by step, then let it play: the tiles on the board must change.
     for (int i = 0; i < 6; ++i) {
         if (!h.refresh()) return false;

@@ -22,6 +22,10 @@ const ServerChair* ServerSettlement::OfUser(uint32_t user) const {
     return nullptr;
 }
 
+int ServerSettlement::Winners() const {
+    return int(std::count_if(chairs.begin(), chairs.end(), [](const ServerChair& c) { return c.won; }));
+}
+
 namespace {
 
 bool ReadChair(const std::string& part, ServerChair* out) {
@@ -40,7 +44,11 @@ bool ReadChair(const std::string& part, ServerChair* out) {
             ok = bool(in >> c.score);
         else if (word == "fee")
             ok = bool(in >> c.fee);
-        else if (word == "gangs")
+        else if (word == "won") {
+            int won = 0;
+            ok = bool(in >> won) && (won == 0 || won == 1);
+            c.won = won == 1;
+        } else if (word == "gangs")
             ok = bool(in >> c.gangs);
         else if (word == "fans") {
             ok = bool(in >> c.totalFan);

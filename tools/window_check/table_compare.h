@@ -17,19 +17,22 @@ struct ServerChair {
     int chair = -1;
     uint32_t user = 0;  // 0: a computer player
     long long silver = 0, score = 0, fee = 0, gangs = 0;
+    bool won = false;
     bool hasFans = false;  // the record held a fan record for the chair
     int totalFan = 0;
     std::map<int, int> fans;  // fan index -> value, the non-zero ones
 };
 
 // A settlement line of the server's log ("table T: round R settled: pergang P | chair C user U
-// silver S score S fee F [gangs G fans T I:V...] | ...").
+// silver S score S fee F won 0|1 [gangs G fans T I:V...] | ...").
 struct ServerSettlement {
     int table = -1, round = -1;
     long long perGang = 0;
     std::vector<ServerChair> chairs;
     const ServerChair* Chair(int chair) const;
     const ServerChair* OfUser(uint32_t user) const;
+    // The chairs that won (a round goes on after a hu until one chair is left playing).
+    int Winners() const;
 };
 
 // Every settlement line of the log's text, in order.

@@ -8,7 +8,7 @@
 //                     [--expect-win] [--idle] [--panels sender|peer --peer-user ID [--protect DIGITS]]
 //                     [--match ID] [--replay-view] [--lookon player|ask-allow|ask-refuse]
 //                     [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]]
-//                     [--settle-log FILE] [--settings-ini FILE] [--table-end FILE]
+//                     [--settle-log FILE] [--settings-ini FILE] [--table-end FILE] [--table-ends DIR]
 // --expect-win: the seeded second round must end with the user's hu, settled as the user's win.
 // --idle: only the start button is clicked; the server's time-outs and auto-play play the rounds.
 // --match ID: a client in match mode signs up to the match ID and plays it to the result dialog.
@@ -24,7 +24,9 @@
 // --settle-log FILE (or --server-log): each result window's rows are compared with the server's
 //   settlement line of the round and the user's rounds row, and the user list with the account.
 // --table-end FILE: the table last seen is kept there (the map and "endseat SEAT");
-//   with --replay-view the replay is played to its end, which must show that table.
+//   with --replay-view the replay is played to its end, which must show that table (a table whose
+//   end never showed, with no "endtime" line, is told and not compared).
+// --table-ends DIR (with --server-log): each round's end table is kept in DIR/end-NN.map.
 // --settings-ini FILE: the other voice is chosen in the settings by its circle and confirmed; the
 //   ini file must hold it and the board opened again must show it.
 // --leave force-quit: mid-round the user asks to leave, the others agree and the client must close.
@@ -46,10 +48,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/window_check/lookon_scenarios.h"
@@ -100,6 +105,7 @@ struct Options {
     std::string serverLog;    // the watch over the server's log; "" off
     std::string settleLog;    // the server's log read only for its settlements ("" : serverLog)
     std::string tableEnd;     // the live round's end table, written (play) or compared (--replay-view)
+    std::string tableEnds;    // a folder for each round's end table (the session)
     std::string settingsIni;  // the client's ini file: the settings' voice is chosen and compared
     int sessionPlayed = 0, sessionIdle = 0;
     std::string leave;   // "exit-board", "force-quit", "close" or ""
@@ -152,7 +158,7 @@ double PrivateMb(int pid) {
     return double(kb) / 1024.0;
 }
 
-bool ReadMap(const std::string& path, WindowMap* map, std::string* error) {
+bool ReadMap(const std::string& path, WindowMap* map, std::string* error, std::string* keep = nullptr) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = "no map yet";
@@ -160,6 +166,7 @@ bool ReadMap(const std::string& path, WindowMap* map, std::string* error) {
     }
     std::stringstream text;
     text << in.rdbuf();
+    if (keep) *keep = text.str();
     return ParseWindowMap(text.str(), map, error);
 }
 
@@ -254,7 +261,7 @@ public:
         if (m_o.leave == "force-quit") return ForceQuit() ? 0 : 1;
         if (m_o.sessionPlayed > 0) return PlaySession() ? 0 : 1;
         PanelScenario panels(m_o.panel, PanelHooks(), m_o.db, m_o.user);
-        if (!panels.BeforeRounds() || !PlayRounds() || !panels.AfterRounds()) return 1;
+        if (!panels.BeforeRounds() || !PlayRounds() || !TwoWinnerWindowCompared() || !panels.AfterRounds()) return 1;
         if (!Chat() || !Settings() || !Leave("the table between rounds")) return 1;
         if (!m_sawExitBoard) {
             std::fprintf(stderr, "window check: FAILED: no claim came, so the exit board was never shown\n");
@@ -316,7 +323,7 @@ private:
         if (!ClientAlive(m_o.pid)) return Fail("the client is gone (crash?)");
         WindowMap map;
         std::string error;
-        if (ReadMap(m_o.map, &map, &error)) {
+        if (ReadMap(m_o.map, &map, &error, &m_mapText)) {
             if (map.seq != m_map.seq) m_lastFresh = Now();
             m_map = std::move(map);
             if (const int seat = m_map.OwnSeat(); seat >= 0) m_ownSeat = seat;
@@ -326,7 +333,9 @@ private:
         }
         if (Seconds(m_lastFresh) > 10) return Fail("the window stopped updating for 10 s (hung?)");
         // The map first, the log after: a deal the map shows has its start line in the log already.
-        return m_o.serverLog.empty() || !m_map.seq || Watch();
+        if (!m_o.serverLog.empty() && m_map.seq && !Watch()) return false;
+        SaveRoundEnd();
+        return true;
     }
 
     // The server's news since the last look, judged against the screen.
@@ -369,6 +378,7 @@ private:
             std::fflush(stdout);
             m_freshRound = round;
             m_freshSince = Now();
+            m_endRound = round;
         }
         if (m_freshSince) {
             const std::string problem = StaleTableProblem(m_map, m_previousHand);
@@ -377,6 +387,7 @@ private:
                             Seconds(m_freshSince), m_map.wall);
                 m_freshSince = 0;
                 m_previousHand = OwnHandIds(m_map);
+                m_roundSeat = m_map.OwnSeat();
             } else if (Seconds(m_freshSince) > kFreshSeconds) {
                 return Fail("a stale table at the start of round " + std::to_string(m_freshRound) + ": " + problem +
                             " " + std::to_string(kFreshSeconds) + " s after the server started it");
@@ -520,6 +531,41 @@ private:
         out << text.str() << "endseat " << m_ownSeat << "\n";
     }
 
+    // Each round's table as last seen while it lay on the screen (with its discards or melds), up
+    // to its own result window, for the round's replay: `--table-ends DIR`/end-NN.map, NN the
+    // round's place among the starts the server's log told since this check began. The map's
+    // text, then "endseat SEAT", "endround R" and, once the round's result window showed,
+    // "endtime SECONDS" (the clock's time then, which the recorder's file of the round must be
+    // near); the table is kept as it lay with that window.
+    void SaveRoundEnd() {
+        if (m_o.tableEnds.empty() || m_o.replayView || m_roundSeat < 0 || m_roundStarts < 1) return;
+        // A table cleared or not dealt yet, or the last round's still up after the next one started.
+        if ((m_map.discards.empty() && m_map.melds.empty()) || m_freshSince) return;
+        if (m_endIndex != m_roundStarts) {
+            m_endIndex = m_roundStarts;
+            m_endTime = 0;
+        }
+        if (m_endTime) return;
+        if (!m_map.results.empty() && ShowsOwnResult()) m_endTime = (long long)std::time(nullptr);
+        char name[32];
+        std::snprintf(name, sizeof name, "/end-%02d.map", m_endIndex);
+        std::ofstream out(m_o.tableEnds + name, std::ios::binary | std::ios::trunc);
+        out << m_mapText << "endseat " << m_roundSeat << "\nendround " << m_endRound << "\n";
+        if (m_endTime) out << "endtime " << m_endTime << "\n";
+    }
+
+    // Whether the result window shows the settlement of the round whose end is kept: a window
+    // left up on auto-play still shows the round before while the next one is played.
+    bool ShowsOwnResult() const {
+        std::ifstream in(SettleLog(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const ServerSettlement& s : ReadSettlements(text.str()))
+            if (s.round == m_endRound && s.OfUser(uint32_t(m_o.user)) && ResultWindowProblem(m_map, s).empty())
+                return true;
+        return false;
+    }
+
     std::string SettleLog() const { return m_o.serverLog.empty() ? m_o.settleLog : m_o.serverLog; }
 
     // The user's last round the server's log tells the settlement of; false when none.
@@ -566,10 +612,13 @@ private:
         m_checkedTable = round.table;
         m_checkedRound = round.round;
         ++m_resultsChecked;
-        std::printf("window check: round %d's result window agrees with the server's settlement and database\n",
-                    round.round);
+        m_comparedRounds.insert({round.table, round.round});
+        std::printf("window check: round %d's result window agrees with the server's settlement and database "
+                    "(%d winners)\n",
+                    round.round, round.Winners());
         std::fflush(stdout);
         Shot("result-" + std::to_string(m_resultsChecked));
+        if (round.Winners() >= 2) Shot("result-two-winners-" + std::to_string(round.round));
         return m_o.matchId > 0 || CheckUserList("after round " + std::to_string(round.round));
     }
 
@@ -666,7 +715,35 @@ private:
                     row.scoreDelta, row.silverDelta);
         if (!m_claims.count("hu")) return Fail("the seeded round offered no hu to click");
         if (!WonRound(row)) return Fail("the server did not settle the seeded round as the user's win");
+        // The seeded round goes on after the user's hu until a computer player wins too.
+        if (SettleLog().empty()) return true;
+        const uint64_t start = Now();
+        const ServerSettlement* round = nullptr;
+        std::vector<ServerSettlement> all;
+        while (!round) {
+            std::ifstream in(SettleLog(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            all = ReadSettlements(text.str());
+            for (const ServerSettlement& s : all)
+                if (s.table == row.table && s.round == row.round) round = &s;
+            if (!round && Seconds(start) > 5)
+                return Fail("the server's log tells no settlement of the seeded round " + std::to_string(row.round));
+            if (!round) Sleep(300);
+        }
+        if (round->Winners() < 2)
+            return Fail("the seeded round " + std::to_string(row.round) + " ended with " +
+                        std::to_string(round->Winners()) + " winner(s), not the user and a computer player");
+        std::printf("window check: the seeded round %d has %d winners\n", row.round, round->Winners());
+        m_twoWinners = {row.table, row.round};
         return true;
+    }
+
+    // After the rounds: the two-winner round's result window was compared row by row.
+    bool TwoWinnerWindowCompared() {
+        if (m_twoWinners.first < 0 || m_comparedRounds.count(m_twoWinners)) return true;
+        return Fail("the result window of the two-winner round " + std::to_string(m_twoWinners.second) +
+                    " was never compared with the server's settlement");
     }
 
     bool LeftAlone() {
@@ -997,6 +1074,14 @@ private:
     int m_roundsBefore = -1;          // the user's settled rounds before this run
     int m_ownSeat = -1;               // the seat of the user's clickable tiles, last seen
     int m_checkedTable = -1, m_checkedRound = -1, m_resultsChecked = 0;  // result windows compared
+    std::set<std::pair<int, int>> m_comparedRounds;  // table and round of each result window compared
+    std::pair<int, int> m_twoWinners{-1, -1};        // the seeded two-winner round, once settled
+    std::string m_mapText;                           // the text of the last map read
+    int m_endIndex = -1, m_endRound = -1;            // the round whose end table is kept (--table-ends)
+    // The own seat as the round's fresh deal showed it: once the own hand is laid down after a hu
+    // the lowest standing tiles are another seat's.
+    int m_roundSeat = -1;
+    long long m_endTime = 0;  // when its result window showed; 0 not yet
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -1044,6 +1129,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->settingsIni = v;
         else if (a == "--table-end")
             o->tableEnd = v;
+        else if (a == "--table-ends")
+            o->tableEnds = v;
         else if (a == "--session") {
             if (std::sscanf(v, "%d,%d", &o->sessionPlayed, &o->sessionIdle) != 2 || o->sessionPlayed < 1 ||
                 o->sessionIdle < 0)
@@ -1069,7 +1156,7 @@ int main(int argc, char** argv) {
                              "       [--panels sender|peer --peer-user ID [--protect DIGITS]] [--match ID] "
                              "[--replay-view] [--lookon player|ask-allow|ask-refuse]\n"
                              "       [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]] "
-                             "[--settle-log FILE] [--settings-ini FILE] [--table-end FILE]\n");
+                             "[--settle-log FILE] [--settings-ini FILE] [--table-end FILE] [--table-ends DIR]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();

@@ -12,9 +12,9 @@ namespace {
 // A round of two winners: chair 0 (the user) by a self-drawn hu with a gang, chair 2 after it.
 const char kLog[] =
     "kwzp_server: table 1: round 3 started, user 10001 at chair 0\n"
-    "kwzp_server: table 1: round 3 settled: pergang 10 | chair 0 user 10001 silver 120 score 6 fee 0 gangs 1 fans 5 "
-    "2:3 7:2 | chair 1 user 0 silver -90 score -3 fee 0 gangs 0 fans 0 | chair 2 user 0 silver 40 score 2 fee 0 "
-    "gangs 0 fans 2 4:2 | chair 3 user 0 silver -70 score -5 fee 0 gangs 0 fans 0\n";
+    "kwzp_server: table 1: round 3 settled: pergang 10 | chair 0 user 10001 silver 120 score 6 fee 0 won 1 gangs 1 "
+    "fans 5 2:3 7:2 | chair 1 user 0 silver -90 score -3 fee 0 won 0 gangs 0 fans 0 | chair 2 user 0 silver 40 score 2 "
+    "fee 0 won 1 gangs 0 fans 2 4:2 | chair 3 user 0 silver -70 score -5 fee 0 won 0 gangs 0 fans 0\n";
 
 const char kAgreeing[] = "result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 2 4:2\nresult 3 -70 0 0\n"
                          "resultpanel 0 5 110\n";
@@ -41,6 +41,20 @@ TEST(TableCompare, ReadsTheSettlementLine) {
     EXPECT_EQ(r.OfUser(0), nullptr);
     EXPECT_EQ(r.Chair(2)->fans, (std::map<int, int>{{4, 2}}));
     EXPECT_EQ(r.Chair(0)->gangs, 1);
+    EXPECT_EQ(r.Winners(), 2);
+    // One winner; a chair that did not win may still be settled with fans (a wait at the end).
+    EXPECT_EQ(
+        ReadSettlements("kwzp_server: table 1: round 4 settled: pergang 10 | chair 0 user 10001 silver 60 score 3 "
+                        "fee 0 won 1 gangs 0 fans 3 2:3 | chair 1 user 0 silver -20 score -1 fee 0 won 0 | chair 2 "
+                        "user 0 silver -20 score -1 fee 0 won 0 gangs 0 fans 2 19:1 28:1 | chair 3 user 0 silver "
+                        "-20 score -1 fee 0 won 0\n")
+            .at(0)
+            .Winners(),
+        1);
+    EXPECT_TRUE(ReadSettlements("kwzp_server: table 1: round 4 settled: pergang 10 | chair 0 user 1 silver 0 score 0 "
+                                "fee 0 won 2 | chair 1 user 0 silver 0 score 0 fee 0 | chair 2 user 0 silver 0 score 0 "
+                                "fee 0 | chair 3 user 0 silver 0 score 0 fee 0\n")
+                    .empty());
     // A torn line is no settlement.
     EXPECT_TRUE(
         ReadSettlements("kwzp_server: table 1: round 3 settled: pergang 10 | chair 0 user 1 silver x\n").empty());
@@ -57,6 +71,17 @@ TEST(TableCompare, ResultWindowAgainstTheSettlement) {
         {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 120 0 2 4:2\nresult 3 -70 0 0\n",
          "chair 2 shows a silver"},
         {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 0\nresult 3 -70 0 0\n", "chair 2 shows 0 fans"},
+        // Rows mixed as by a window that takes the fan total from a single seat: every row shows
+        // the first winner's total, the second winner's among them.
+        {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 5\nresult 2 40 0 5 4:2\nresult 3 -70 0 5\n",
+         "chair 1 shows 5 fans"},
+        {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 5 4:2\nresult 3 -70 0 0\n",
+         "chair 2 shows 5 fans"},
+        // The two winners' fans exchanged, and a chair that did not win shown with a winner's fans.
+        {"result 0 120 10 2 4:2\nresult 1 -90 0 0\nresult 2 40 0 5 2:3 7:2\nresult 3 -70 0 0\n",
+         "chair 0 shows 2 fans"},
+        {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0 2:3 7:2\nresult 2 40 0 2 4:2\nresult 3 -70 0 0\n",
+         "chair 1 shows the fans 2:3 7:2"},
         {"result 0 120 10 5 2:3\nresult 1 -90 0 0\nresult 2 40 0 2 4:2\nresult 3 -70 0 0\n", "chair 0 shows the fans"},
         {"result 0 120 0 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 2 4:2\nresult 3 -70 0 0\n", "gang silver"},
         {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 2 4:2\n", "no row for chair 3"},
