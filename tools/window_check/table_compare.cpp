@@ -110,8 +110,11 @@ std::string ResultWindowProblem(const WindowMap& map, const ServerSettlement& ro
                    std::to_string(c.totalFan);
         if (row->fans != c.fans) {
             std::string shown, settled;
-            for (const auto& [i, v] : row->fans) shown += " " + std::to_string(i) + ":" + std::to_string(v);
-            for (const auto& [i, v] : c.fans) settled += " " + std::to_string(i) + ":" + std::to_string(v);
+            // Appended piece by piece: GCC 12's optimiser warns falsely on " " + std::to_string(..).
+            for (const auto& [i, v] : row->fans)
+                shown.append(" ").append(std::to_string(i)).append(":").append(std::to_string(v));
+            for (const auto& [i, v] : c.fans)
+                settled.append(" ").append(std::to_string(i)).append(":").append(std::to_string(v));
             return where + Chair(c.chair) + " shows the fans" + (shown.empty() ? " (none)" : shown) +
                    ", the server settled" + (settled.empty() ? " (none)" : settled);
         }
@@ -255,7 +258,7 @@ void PilesOf(const WindowMap& map, int own, SeatPiles* out) {
 
 std::string Tiles(const std::vector<int>& tiles) {
     std::string text;
-    for (int t : tiles) text += " " + std::to_string(t);
+    for (int t : tiles) text.append(" ").append(std::to_string(t));
     return text.empty() ? " (none)" : text;
 }
 
