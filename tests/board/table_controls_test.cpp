@@ -51,6 +51,23 @@ public:
         ASSERT_EQ(app->GetGameData()->StoreStatusRecord(status.data(), status.size()), 1);
     }
     bool Shown(SceneEntity* e) { return e && e->IsActive(); }
+    // An onlooker of the own chair in the look-on slot, named as given.
+    GameUserRecord* SeatOnlooker(int slot, int userId, const char* name) {
+        GameUserRecord* looker = app->LookOnRecord(slot);
+        if (!looker) return nullptr;
+        looker->userId = userId;
+        looker->chair = kOwnChair;
+        looker->lookOn = 1;
+        std::snprintf(looker->name, sizeof looker->name, "%s", name);
+        return looker;
+    }
+    // The look-on request boxes open now.
+    std::vector<CLookOnRequestBox*> LookOnBoxes() {
+        std::vector<CLookOnRequestBox*> out;
+        for (uint32_t id = 1; id < 50000; ++id)
+            if (auto* b = dynamic_cast<CLookOnRequestBox*>(scene->FindObject(id)); b && b->IsActive()) out.push_back(b);
+        return out;
+    }
     // Engine time passing in 250 ms steps.
     void Run(uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += 250) {
@@ -415,18 +432,9 @@ TEST_F(TableTest, LookerAsksToSeeTheHandOnceAndTheButtonWaits) {
 // and shows on the own board; left alone it refuses after 20 seconds, exactly once.
 TEST_F(TableTest, LookOnRequestBoxAnswersOnceAndRefusesByItself) {
     constexpr int kAsker = 4242;
-    GameUserRecord* looker = app->LookOnRecord(0);
+    GameUserRecord* looker = SeatOnlooker(0, kAsker, "看客");
     ASSERT_NE(looker, nullptr);
-    looker->userId = kAsker;
-    looker->chair = kOwnChair;
-    looker->lookOn = 1;
-    std::snprintf(looker->name, sizeof looker->name, "看客");
-    const auto boxes = [&] {
-        std::vector<CLookOnRequestBox*> out;
-        for (uint32_t id = 1; id < 50000; ++id)
-            if (auto* b = dynamic_cast<CLookOnRequestBox*>(scene->FindObject(id)); b && b->IsActive()) out.push_back(b);
-        return out;
-    };
+    const auto boxes = [&] { return LookOnBoxes(); };
     const struct {
         const char* name;
         uint32_t answer;  // the box's event, 0: left alone
@@ -473,20 +481,8 @@ TEST_F(TableTest, LookOnRequestBoxAnswersOnceAndRefusesByItself) {
 // get a box each; once the box is answered a new ask opens a new one.
 TEST_F(TableTest, RepeatedLookOnAsksKeepOneBoxPerAsker) {
     const int askers[] = {4242, 4343};
-    for (int i = 0; i < 2; ++i) {
-        GameUserRecord* looker = app->LookOnRecord(i);
-        ASSERT_NE(looker, nullptr);
-        looker->userId = askers[i];
-        looker->chair = kOwnChair;
-        looker->lookOn = 1;
-        std::snprintf(looker->name, sizeof looker->name, "看客%d", i);
-    }
-    const auto boxes = [&] {
-        std::vector<CLookOnRequestBox*> out;
-        for (uint32_t id = 1; id < 50000; ++id)
-            if (auto* b = dynamic_cast<CLookOnRequestBox*>(scene->FindObject(id)); b && b->IsActive()) out.push_back(b);
-        return out;
-    };
+    for (int i = 0; i < 2; ++i) ASSERT_NE(SeatOnlooker(i, askers[i], i == 0 ? "看客0" : "看客1"), nullptr);
+    const auto boxes = [&] { return LookOnBoxes(); };
     const auto ask = [&](int user) { board->OnAskLookOn(Rec(8).W(0, user).data(), 32); };
     ask(askers[0]);
     Run(5000);
@@ -511,12 +507,8 @@ TEST_F(TableTest, RepeatedLookOnAsksKeepOneBoxPerAsker) {
 // so the box's time-out cannot refuse later and take the permission back.
 TEST_F(TableTest, LookOnAskWaitsUntilAnsweredHereOrInTheUserList) {
     constexpr int kAsker = 4242;
-    GameUserRecord* looker = app->LookOnRecord(0);
+    GameUserRecord* looker = SeatOnlooker(0, kAsker, "看客");
     ASSERT_NE(looker, nullptr);
-    looker->userId = kAsker;
-    looker->chair = kOwnChair;
-    looker->lookOn = 1;
-    std::snprintf(looker->name, sizeof looker->name, "看客");
     const auto ask = [&] { board->OnAskLookOn(Rec(8).W(0, kAsker).data(), 32); };
     EXPECT_FALSE(board->HasLookOnAsk(kAsker));
     ask();
@@ -551,22 +543,16 @@ TEST_F(TableTest, LookOnPermissionFollowsEveryOwnAnswer) {
     const int askers[] = {4242, 4343};
     GameUserRecord* lookers[2] = {};
     for (int i = 0; i < 2; ++i) {
-        lookers[i] = app->LookOnRecord(i);
+        lookers[i] = SeatOnlooker(i, askers[i], i == 0 ? "看客0" : "看客1");
         ASSERT_NE(lookers[i], nullptr);
-        lookers[i]->userId = askers[i];
-        lookers[i]->chair = kOwnChair;
-        lookers[i]->lookOn = 1;
-        std::snprintf(lookers[i]->name, sizeof lookers[i]->name, "看客%d", i);
     }
     const auto ask = [&](int user) { board->OnAskLookOn(Rec(8).W(0, user).data(), 32); };
     const auto pressBox = [&](uint32_t answer) {
-        for (uint32_t id = 1; id < 50000; ++id)
-            if (auto* b = dynamic_cast<CLookOnRequestBox*>(scene->FindObject(id)); b && b->IsActive()) {
-                const ObjectEvent press = MakeObjectEvent(b->GetId(), answer, 0, 0);
-                b->HandleEvent(&press);
-                return true;
-            }
-        return false;
+        const std::vector<CLookOnRequestBox*> open = LookOnBoxes();
+        if (open.empty()) return false;
+        const ObjectEvent press = MakeObjectEvent(open[0]->GetId(), answer, 0, 0);
+        open[0]->HandleEvent(&press);
+        return true;
     };
     // Accepted in the box.
     ask(askers[0]);
@@ -611,11 +597,7 @@ TEST_F(TableTest, LookOnPermissionFollowsEveryOwnAnswer) {
 
 // The round's end makes the server forget every permission; the board follows.
 TEST_F(TableTest, RoundResultForgetsLookOnPermissions) {
-    GameUserRecord* looker = app->LookOnRecord(0);
-    ASSERT_NE(looker, nullptr);
-    looker->userId = 4242;
-    looker->chair = kOwnChair;
-    looker->lookOn = 1;
+    ASSERT_NE(SeatOnlooker(0, 4242, "看客"), nullptr);
     board->OnAskLookOn(Rec(8).W(0, 4242).data(), 32);
     ASSERT_TRUE(board->AnswerLookOn(4242, 1));
     ASSERT_TRUE(board->IsLookOnAllowed(4242));
