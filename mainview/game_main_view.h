@@ -157,6 +157,7 @@ public:
     int GetDragY() const { return m_nDragY; }
     CSplitterBar* GetSplitter() const { return m_pSplitter; }
     SurfaceEntity* GetTitleBar() const { return m_pTitleBar; }
+    SurfaceEntity* GetTitleStrip() const { return m_pTitleText; }
     SurfaceEntity* GetLeftFrame() const { return m_pLeftFrame; }
     SurfaceEntity* GetRightFrame() const { return m_pRightFrame; }
     SurfaceEntity* GetBottomFrame() const { return m_pBottomFrame; }

@@ -183,7 +183,9 @@ void CGameMainView::LayoutTitleBar() {
                 m_pTitleText->DrawPicture(&icon, 10, cy - icon.height / 2, icon.width, icon.height, 0.0, 1.0);
             m_pTitleText->DrawTextAt(icon.width + 15, cy - 7, EscapeRichText(m_host->GetGameTitle()).c_str());
             m_pTitleText->Activate();
-            m_pTitleBar->AttachComponent(m_pTitleText, CF_FOLLOW_ALL);
+            // Its own 200-pixel width: following the bar's size would shrink the icon and title
+            // whenever the window is restored to a narrower size.
+            m_pTitleBar->AttachComponent(m_pTitleText, CF_FOLLOW_ALL_BUT_SIZE);
         }
     }
     if (m_pTitleText) {

@@ -162,6 +162,32 @@ TEST_F(MainViewTest, FrameWithoutSkinKeepsDefaultSizesAndColour) {
     EXPECT_DOUBLE_EQ(title->GetZ(), 100100.0);
 }
 
+// The restore button shrinks the window from the screen's size to 1050x600 and the view is laid
+// out again: the icon and game title must keep their place at the title bar's left, at their own
+// size, as in a view built at that size.
+TEST_F(MainViewTest, TitleStripKeepsItsPlaceWhenTheViewIsLaidOutSmaller) {
+    MakeView(1366, 768);
+    SurfaceEntity* bar = view->GetTitleBar();
+    SurfaceEntity* strip = view->GetTitleStrip();
+    ASSERT_NE(strip, nullptr);
+    const double width = strip->GetWidth(), height = strip->GetHeight();
+    ASSERT_DOUBLE_EQ(strip->GetLeft(), bar->GetLeft());
+
+    SetView(1050, 600);
+    view->OnLayout();
+    EXPECT_EQ(bar->GetSurfaceWidth(), 1050);
+    EXPECT_DOUBLE_EQ(strip->GetLeft(), bar->GetLeft());
+    EXPECT_DOUBLE_EQ(strip->GetLeft(), 0.0);
+    EXPECT_DOUBLE_EQ(strip->GetTop(), bar->GetTop());
+    EXPECT_DOUBLE_EQ(strip->GetWidth(), width);
+    EXPECT_DOUBLE_EQ(strip->GetHeight(), height);
+
+    SetView(1366, 768);
+    view->OnLayout();
+    EXPECT_DOUBLE_EQ(strip->GetLeft(), 0.0);
+    EXPECT_DOUBLE_EQ(strip->GetWidth(), width);
+}
+
 struct FitCase {
     int workWidth, workHeight;
     std::string restoredPos;

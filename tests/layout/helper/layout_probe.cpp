@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "app/core/app_settings.h"
 #include "app/core/game_app.h"
 #include "board/kwzp_board.h"
 #include "engine/widgets/bitmap_font_text.h"
@@ -67,7 +68,9 @@ public:
     bool IsMatchStarted() override { return fromApp ? m_app->IsMatchStarted() != 0 : match; }
     bool IsMatchFinished() override { return fromApp && m_app->IsMatchFinished() != 0; }
     int GetUserId() override { return m_app->GetUserId(); }
+    uint32_t GetTitleTextColour() override { return titleColour; }
     bool fromApp = false, waiting = false;
+    uint32_t titleColour = 0;
 
 private:
     CGameApp* m_app;
@@ -262,6 +265,9 @@ int main(int argc, char** argv) {
     host.fromApp = app.IsMatchMode() != 0;
     host.match = kind == "exit" || host.fromApp;
     host.waiting = kind == "matchwait";
+    // The title in the skin's colour, as the client's host answers it (the client finds the skin's
+    // ini beside itself, the probe in the skin folder it was given).
+    host.titleColour = skin.empty() ? app.GetColorTitleText() : LoadCommColors(skin + "/skin.ini").titleText;
     CAurelonWnd wnd;
     CKwzpMainView* view = shot::StartMainView(wnd, &host, app, W, H, skin);
     if (!view) return 3;

@@ -29,6 +29,7 @@ TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes) {
                           {"screen", 1920, 1080, "mainview_1920x1080.png", true},
                           {"exit", 1024, 768, "mainview_exit_board.png", true},
                           {"request", 1024, 768, "mainview_request_box.png", true},
+                          {"restore", 1050, 600, "mainview_restored_1050x600.png", true},
                           {"screen", 1024, 768, "mainview_plain_1024x768.png", false}};
     for (const Shot& s : shots) {
         SCOPED_TRACE(s.file);

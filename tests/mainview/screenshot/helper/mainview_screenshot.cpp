@@ -1,6 +1,7 @@
 // Opens the game window with the main view as its root and writes what it shows as a PNG:
-// kwzp_mainview_screenshot <screen|exit|request> <width> <height> <out.png> [skin folder]. The board
-// shows the sample table mid-round. With a skin folder its pictures and packs are loaded; without
+// kwzp_mainview_screenshot <screen|exit|request|restore> <width> <height> <out.png> [skin folder]. The
+// board shows the sample table mid-round; "restore" opens the window at 1366x768 and then resizes it
+// to the given size, as the title bar's restore button does. With a skin folder its pictures and packs are loaded; without
 // one the frame, boxes and buttons show their plain stand-ins. Exit code 0 on success.
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "mainview/kwzp_main_view.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/window.h"
 #include "png_writer.h"
 #include "replay/game_replay.h"
 #include "support/shot_skin.h"
@@ -39,11 +41,13 @@ GameBoardParts MakeBoard(CGameMainView*) {
 int main(int argc, char** argv) {
     InstallReplayBoards();
     if (argc < 5) {
-        std::fprintf(stderr, "usage: kwzp_mainview_screenshot <screen|exit|request> <w> <h> <out.png>\n");
+        std::fprintf(stderr, "usage: kwzp_mainview_screenshot <screen|exit|request|restore> <w> <h> <out.png>\n");
         return 2;
     }
     const std::string kind = argv[1];
-    const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
+    const bool restore = kind == "restore";
+    const int finalW = std::atoi(argv[2]), finalH = std::atoi(argv[3]);
+    const int W = restore ? 1366 : finalW, H = restore ? 768 : finalH;
     const std::string skin = argc > 5 ? argv[5] : "";
     boardtest::BoardApp app;
     app.Launch().chair = 1;
@@ -66,7 +70,10 @@ int main(int argc, char** argv) {
     view->OnLayout();
     if (auto* board = dynamic_cast<CKwzpBoard*>(view->GetMainGame())) board->RestoreTable();
     shot::PumpMessages(200);
-    if (kind == "screen") {
+    if (restore) {
+        plat::MoveWindow(wnd.GetWindow(), 0, 0, finalW, finalH);
+        shot::PumpMessages(200);
+    } else if (kind == "screen") {
         view->ShowMessageBox("网络连接已断开，请重新进入游戏。", BoxAction{}, BoxAction{}, 10, 0x30, "ovf抱歉");
     } else if (kind == "exit") {
         view->OnCloseRequest();  // a running match: the exit board
