@@ -25,7 +25,8 @@ std::string GetConnectionKeyPath();
 ConnectionKeyStatus LoadConnectionKey(const std::string& path, ConnectionKey* key);
 // The hall key ([Connection] HallKey) of the same file; a file without it gets a random one.
 ConnectionKeyStatus LoadHallKey(const std::string& path, ConnectionKey* key);
-// The key of the advert bar's host whitelist file ([Connection] AdvertKey), the same way.
+// The key of the advert bar's host whitelist file ([Connection] AdvertKey), the same way: the
+// client deciphers the file with it and the hall that writes the file enciphers with it.
 constexpr const char* kAdvertKeyName = "AdvertKey";
 ConnectionKeyStatus LoadAdvertKey(const std::string& path, ConnectionKey* key);
 // A short reason for the log (never the key).

@@ -1,6 +1,7 @@
 #include "panels/advert/app_advert_bar_host.h"
 
 #include "app/core/game_app.h"
+#include "net/qfx_log.h"
 #include "platform/profile.h"
 
 bool AppAdvertBarHost::IsOffline() { return m_app && m_app->IsOffline(); }
@@ -8,7 +9,14 @@ bool AppAdvertBarHost::IsOffline() { return m_app && m_app->IsOffline(); }
 std::string AppAdvertBarHost::GetShopUrl() { return GetAdvertUrl(); }
 std::string AppAdvertBarHost::GetAdvertUrl() { return m_app ? m_app->GetAdvertUrl() : std::string(); }
 std::string AppAdvertBarHost::GetWhitelistFile() { return m_app ? m_app->GetAdvertDomainFile() : std::string(); }
-bool AppAdvertBarHost::GetWhitelistKey(ConnectionKey* key) { return m_app && key && m_app->GetHallKey(key); }
+// The whitelist's own key ([Connection] AdvertKey), shared with the hall that writes the file.
+bool AppAdvertBarHost::GetWhitelistKey(ConnectionKey* key) {
+    if (!key) return false;
+    const ConnectionKeyStatus status = LoadAdvertKey(GetConnectionKeyPath(), key);
+    if (status == ConnectionKeyStatus::Loaded || status == ConnectionKeyStatus::Created) return true;
+    QfxLog("advert whitelist key: %s", DescribeConnectionKeyStatus(status));
+    return false;
+}
 int AppAdvertBarHost::GetIniInt(const char* section, const char* key, int defaultValue) {
     return m_app ? plat::GetProfileInt(section, key, defaultValue, m_app->GetAppIniPath().c_str()) : defaultValue;
 }

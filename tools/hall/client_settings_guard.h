@@ -1,8 +1,10 @@
 // The client settings the stand-in hall changes for a run ([Web] ShopHost, [Test] IsMatch of the
 // client's ini), and the user's values it owes back. Before a setting is changed, the user's
-// value and the hall's own go into a small state file of this process in the hall's folder, so a
+// value and the hall's own go into a small state file of this run in the hall's folder, so a
 // hall that was killed is made good by the next one; a value some hall wrote is never taken for
-// the user's.
+// the user's. A run is alive while it holds the lock on its lock file beside the state file
+// (released by the system however the run ends), never judged by its process id, which a later
+// run may get again.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@ class ClientSettingsGuard {
 public:
     // stateDir: the folder of the state files (GBK, ending in '/'; made when missing).
     explicit ClientSettingsGuard(std::string stateDir);
-    ~ClientSettingsGuard() { RestoreAll(); }
+    ~ClientSettingsGuard();
     ClientSettingsGuard(const ClientSettingsGuard&) = delete;
     ClientSettingsGuard& operator=(const ClientSettingsGuard&) = delete;
 
@@ -29,8 +31,10 @@ public:
     void Restore(const std::string& section, const std::string& key);
     void RestoreAll();
     bool Holds(const std::string& section, const std::string& key) const;
-    // This process's state file.
+    // This run's state file and the lock file held for the run's life (both named once the first
+    // setting is noted).
     std::string StatePath() const;
+    std::string LockPath() const;
 
     struct Entry {
         std::string ini, section, key;
@@ -39,9 +43,13 @@ public:
     };
 
 private:
-    bool Save() const;
+    bool Save();
+    // Takes this run's lock file under a name of its own; false when none could be made.
+    bool HoldLock();
 
     std::string m_dir;
+    std::string m_id;   // "<pid>-<random hex>": this run's state and lock files
+    int m_lockFd = -1;  // the open lock file, locked for the run's life
     std::vector<Entry> m_entries;
 };
 

@@ -1,7 +1,7 @@
 // The stand-in hall's advert page: a page server on 127.0.0.1 that serves the advert page the client's
 // advert bar asks for ("/advert/window/<game>/ov.htm" under the room's web host), and the hall's
 // whitelist file ("Share/advert/domain.dat" in the hall's data folder) naming 127.0.0.1, enciphered
-// with the hall key as the client reads it. The same host serves the shop's pages ("/" and
+// with the advert whitelist's key ([Connection] AdvertKey) as the client reads it. The same host serves the shop's pages ("/" and
 // "/props"), for a client whose shop host setting names it.
 #pragma once
 #include <array>

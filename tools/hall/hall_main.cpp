@@ -9,8 +9,9 @@
 // the hall's own chair is not a --seat's unless --lookon; a clash ends the hall with exit code 2.
 // SIGTERM, SIGINT and SIGHUP end the client and put its settings back; after a SIGKILL the next
 // hall does (see ClientSettingsGuard).
-// The hall key is the client's setting ([Connection] HallKey of connection.ini in the home
-// folder), read from the same file, never given on the command line.
+// The hall key and the advert whitelist's key are the client's settings ([Connection] HallKey and
+// AdvertKey of connection.ini in the home folder), read from the same file, never given on the
+// command line.
 // Commands on standard input, one a line: "looker ID NAME", "left ID CHAIR", "quit".
 // Every record received is printed.
 #include <poll.h>
@@ -66,15 +67,17 @@ int main(int argc, char** argv) {
     c.room.levelNames = halltool::LevelNames();
     // The client's key file: a missing file is made with both keys, as the client makes it.
     const std::string keyPath = plat::DataFolderText() + "connection.ini";
-    const plat::KeySettingStatus keyStatus =
-        plat::LoadKeySetting(keyPath, "Connection", "HallKey", {"Key", "HallKey"}, &c.key);
-    if (keyStatus != plat::KeySettingStatus::Loaded && keyStatus != plat::KeySettingStatus::Created) {
-        std::fprintf(stderr, "kwzp_hall: the hall key in %s %s\n", keyPath.c_str(),
-                     keyStatus == plat::KeySettingStatus::NotPrivate ? "is in a file others may read; not used"
-                     : keyStatus == plat::KeySettingStatus::Invalid  ? "is not 32 hex digits"
-                                                                     : "cannot be read or made");
-        return 1;
-    }
+    const auto loadKey = [&](const char* name, const char* what, plat::Key16* key) {
+        const plat::KeySettingStatus status =
+            plat::LoadKeySetting(keyPath, "Connection", name, {"Key", "HallKey"}, key);
+        if (status == plat::KeySettingStatus::Loaded || status == plat::KeySettingStatus::Created) return true;
+        std::fprintf(stderr, "kwzp_hall: the %s in %s %s\n", what, keyPath.c_str(),
+                     status == plat::KeySettingStatus::NotPrivate ? "is in a file others may read; not used"
+                     : status == plat::KeySettingStatus::Invalid  ? "is not 32 hex digits"
+                                                                  : "cannot be read or made");
+        return false;
+    };
+    if (!loadKey("HallKey", "hall key", &c.key)) return 1;
     {
         // The client looks for the hall's files beside the hall program the pointer file names.
         char exe[4096];
@@ -87,7 +90,9 @@ int main(int argc, char** argv) {
     // The advert page of the client's advert bar, served on 127.0.0.1 and whitelisted in the hall's
     // data folder, where the client reads it (the hall's own folder is only read).
     halltool::AdvertPageServer advert;
-    if (advert.Start(plat::DataFolderText() + "hall/", c.key, c.gameId, c.match.matchId)) {
+    plat::Key16 advertKey{};
+    if (loadKey("AdvertKey", "advert whitelist's key", &advertKey) &&
+        advert.Start(plat::DataFolderText() + "hall/", advertKey, c.gameId, c.match.matchId)) {
         c.room.webHost = advert.Host();
         c.shopHost = advert.Host();  // the same server answers the shop's pages
         c.pageHost = advert.Host();

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "support/page_client.h"
 #include "support/temp_home.h"
 #include "tools/hall/client_settings_guard.h"
+#include "tools/hall/hall_advert_page.h"
 #include "tools/hall/hall_options.h"
 #include "tools/hall/stand_in_hall.h"
 
@@ -120,6 +124,28 @@ TEST_F(HallProgramTest, TheNextHallMakesAKilledOneGood) {
         EXPECT_NE(e.path().filename().string().rfind("settings-", 0), 0u) << e.path();
 }
 
+// The hall enciphers the advert whitelist with the key the settings name for it
+// ([Connection] AdvertKey), not with the hall key, so the client's advert bar can read it.
+TEST_F(HallProgramTest, WritesTheWhitelistWithTheAdvertKey) {
+    std::array<uint8_t, 16> advertKey{};
+    for (size_t i = 0; i < advertKey.size(); ++i) advertKey[i] = uint8_t(0xa0 + i);
+    const std::string keys = Home().string() + "/connection.ini";
+    {
+        std::ofstream out(keys);
+        out << "[Connection]\r\nKey=000102030405060708090a0b0c0d0e0f\r\nHallKey=101112131415161718191a1b1c1d1e1f\r\n"
+               "AdvertKey=a0a1a2a3a4a5a6a7a8a9aaabacadaeaf\r\n";
+    }
+    std::filesystem::permissions(keys, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", "shop.example", m_ini));
+    const pid_t hall = Start(HallArgs());
+    ASSERT_TRUE(WaitUntil([&] { return Changed(); }, 30000));
+    std::ifstream in(Home() / "hall/Share/advert/domain.dat", std::ios::binary);
+    const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written, halltool::BuildWhitelist(advertKey, {"127.0.0.1"}));
+    kill(hall, SIGTERM);
+    EXPECT_NE(Wait(hall), -1);
+}
+
 // A --seat on a chair already taken is refused before anything starts.
 TEST_F(HallProgramTest, RefusesSeatClashes) {
     const std::vector<std::vector<std::string>> clashes = {
@@ -195,6 +221,56 @@ TEST_F(HallProgramTest, AValueAnotherHallWroteIsNotTheUsers) {
     third.RecoverAbandoned();
     EXPECT_EQ(Setting("Web", "ShopHost"), "shop.example");
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// A run is told alive or dead by the lock it holds, never by its process id: a dead run whose
+// files carry this process's id (a hall started again under the id it had) is made good, and a
+// live one with the same id is left alone; either way the user's value is the one put back.
+TEST_F(HallProgramTest, ARunIsJudgedByItsLockNotByItsProcessId) {
+    const std::string dir = Home().string() + "/hall/";
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "the other run was killed" : "the other run lives");
+        ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", "shop.example", m_ini));
+        int ready[2], release[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const pid_t other = fork();
+        if (other == 0) {
+            halltool::ClientSettingsGuard first(dir);
+            const bool ok = first.Set(m_ini, "Web", "ShopHost", "127.0.0.1:1111");
+            (void)!write(ready[1], ok ? "y" : "n", 1);
+            char c;
+            (void)!read(release[0], &c, 1);
+            _exit(0);  // nothing put back
+        }
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        ASSERT_EQ(c, 'y');
+        // The other run's files as if its process id were this one's.
+        const std::string from = "settings-" + std::to_string(other), to = "settings-" + std::to_string(getpid());
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(from, 0) == 0 && !std::isdigit(static_cast<unsigned char>(name[from.size()])))
+                std::filesystem::rename(e.path(), dir + to + name.substr(from.size()));
+        }
+        int status = 0;
+        if (killed) {
+            kill(other, SIGKILL);
+            waitpid(other, &status, 0);
+        }
+        {
+            halltool::ClientSettingsGuard next(dir);
+            next.RecoverAbandoned();
+            EXPECT_EQ(Setting("Web", "ShopHost"), killed ? "shop.example" : "127.0.0.1:1111");
+            ASSERT_TRUE(next.Set(m_ini, "Web", "ShopHost", "127.0.0.1:2222"));
+        }
+        EXPECT_EQ(Setting("Web", "ShopHost"), "shop.example");
+        if (!killed) {
+            (void)!write(release[1], "x", 1);
+            waitpid(other, &status, 0);
+        }
+        for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    }
 }
 
 }  // namespace
