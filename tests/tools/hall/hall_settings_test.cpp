@@ -187,25 +187,56 @@ TEST(HallOptions, EachSeatOnce) {
     EXPECT_NE(error.find("chair 0"), std::string::npos) << error;
 }
 
+// Another hall's settings guard, in a child process, that has set [Web] ShopHost to its value; it
+// ends without putting anything back, as if killed, when ended or killed.
+class OtherRun {
+public:
+    OtherRun(const std::string& dir, const std::string& ini, const char* value) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        if (pipe(m_release) == 0 && (m_pid = fork()) == 0) {
+            halltool::ClientSettingsGuard guard(dir);
+            const bool ok = guard.Set(ini, "Web", "ShopHost", value);
+            (void)!write(ready[1], ok ? "y" : "n", 1);
+            char c;
+            (void)!read(m_release[0], &c, 1);
+            _exit(0);
+        }
+        char c = 0;
+        m_ready = m_pid > 0 && read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~OtherRun() {
+        End(false);
+        for (int fd : m_release)
+            if (fd >= 0) close(fd);
+    }
+    bool Ready() const { return m_ready; }
+    pid_t Pid() const { return m_pid; }
+    void End(bool killed) {
+        if (m_pid <= 0) return;
+        if (killed)
+            kill(m_pid, SIGKILL);
+        else
+            (void)!write(m_release[1], "x", 1);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+private:
+    int m_release[2] = {-1, -1};
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+
 // Two halls at once: the second takes the first's value for nothing of the user's.
 TEST_F(HallProgramTest, AValueAnotherHallWroteIsNotTheUsers) {
     ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", "shop.example", m_ini));
     const std::string dir = Home().string() + "/hall/";
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t other = fork();
-    if (other == 0) {
-        halltool::ClientSettingsGuard first(dir);
-        const bool ok = first.Set(m_ini, "Web", "ShopHost", "127.0.0.1:1111");
-        (void)!write(ready[1], ok ? "y" : "n", 1);
-        char c;
-        (void)!read(release[0], &c, 1);
-        _exit(0);  // as if killed: nothing put back
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    OtherRun first(dir, m_ini, "127.0.0.1:1111");
+    ASSERT_TRUE(first.Ready());
     {
         halltool::ClientSettingsGuard second(dir);
         second.RecoverAbandoned();  // the first still runs: left alone
@@ -213,14 +244,11 @@ TEST_F(HallProgramTest, AValueAnotherHallWroteIsNotTheUsers) {
         ASSERT_TRUE(second.Set(m_ini, "Web", "ShopHost", "127.0.0.1:2222"));
     }
     EXPECT_EQ(Setting("Web", "ShopHost"), "shop.example");
-    (void)!write(release[1], "x", 1);
-    int status = 0;
-    waitpid(other, &status, 0);
+    first.End(false);
     // The first hall is gone without putting back; what it wrote is no longer there, so nothing moves.
     halltool::ClientSettingsGuard third(dir);
     third.RecoverAbandoned();
     EXPECT_EQ(Setting("Web", "ShopHost"), "shop.example");
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 // A run is told alive or dead by the lock it holds, never by its process id: a dead run whose
@@ -231,33 +259,16 @@ TEST_F(HallProgramTest, ARunIsJudgedByItsLockNotByItsProcessId) {
     for (const bool killed : {true, false}) {
         SCOPED_TRACE(killed ? "the other run was killed" : "the other run lives");
         ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", "shop.example", m_ini));
-        int ready[2], release[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(release), 0);
-        const pid_t other = fork();
-        if (other == 0) {
-            halltool::ClientSettingsGuard first(dir);
-            const bool ok = first.Set(m_ini, "Web", "ShopHost", "127.0.0.1:1111");
-            (void)!write(ready[1], ok ? "y" : "n", 1);
-            char c;
-            (void)!read(release[0], &c, 1);
-            _exit(0);  // nothing put back
-        }
-        char c = 0;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        ASSERT_EQ(c, 'y');
+        OtherRun other(dir, m_ini, "127.0.0.1:1111");
+        ASSERT_TRUE(other.Ready());
         // The other run's files as if its process id were this one's.
-        const std::string from = "settings-" + std::to_string(other), to = "settings-" + std::to_string(getpid());
+        const std::string from = "settings-" + std::to_string(other.Pid()), to = "settings-" + std::to_string(getpid());
         for (const auto& e : std::filesystem::directory_iterator(dir)) {
             const std::string name = e.path().filename().string();
             if (name.rfind(from, 0) == 0 && !std::isdigit(static_cast<unsigned char>(name[from.size()])))
                 std::filesystem::rename(e.path(), dir + to + name.substr(from.size()));
         }
-        int status = 0;
-        if (killed) {
-            kill(other, SIGKILL);
-            waitpid(other, &status, 0);
-        }
+        if (killed) other.End(true);
         {
             halltool::ClientSettingsGuard next(dir);
             next.RecoverAbandoned();
@@ -265,11 +276,6 @@ TEST_F(HallProgramTest, ARunIsJudgedByItsLockNotByItsProcessId) {
             ASSERT_TRUE(next.Set(m_ini, "Web", "ShopHost", "127.0.0.1:2222"));
         }
         EXPECT_EQ(Setting("Web", "ShopHost"), "shop.example");
-        if (!killed) {
-            (void)!write(release[1], "x", 1);
-            waitpid(other, &status, 0);
-        }
-        for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
     }
 }
 
