@@ -78,8 +78,6 @@ const char* ReasonPhrase(int code) {
         return "Request Header Fields Too Large";
     case 501:
         return "Not Implemented";
-    case 503:
-        return "Service Unavailable";
     }
     return code < 400 ? "OK" : "Error";
 }

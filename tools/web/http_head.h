@@ -26,7 +26,7 @@ struct RequestHead {
 // not decimal digits or is past maxBodyBytes (413).
 RequestHead ParseRequestHead(const std::string& head, size_t maxBodyBytes);
 
-// "HTTP/1.1 <code> <reason>" for the refusals above and 408, 431 and 503.
+// The reason phrase of a status the server sends ("OK" or "Error" for others).
 const char* ReasonPhrase(int code);
 
 }  // namespace webtool
