@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -114,8 +115,10 @@ void ClientSettingsGuard::RecoverAbandoned() {
         const std::string run = RunOf(d.name);
         if (d.isDirectory || run.empty() || run == m_id) continue;
         const std::string state = m_dir + d.name, lock = m_dir + kPrefix + run + kLockSuffix;
-        // No lock file: a run that ended between the listing and now, or an old state file.
+        // No lock file: a run that ended between the listing and now, or an old state file. A lock
+        // file that cannot be opened tells nothing: left alone.
         const int fd = OpenLock(lock, 0);
+        if (fd < 0 && errno != ENOENT) continue;
         if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);  // its run holds it: alive
             continue;
