@@ -2,7 +2,7 @@
 // 50,000 short "GET /" requests from 4 clients at once, then 300 connections that send nothing.
 // Reports requests per second, the threads of the process at most (sampled every millisecond), its
 // memory maps and resident memory before and after, the sessions served at once at most, and how
-// long the idle connections took to be closed by the head time-out (5 s, sessions bounded).
+// long the idle connections took to be closed by the head time-out (5 s; one thread serves them all).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
