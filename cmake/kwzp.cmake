@@ -49,5 +49,8 @@ function(kwzp_test name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "KWZP_PLATFORM=headless;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
                TIMEOUT ${ARG_TIMEOUT}
-               LABELS ${name})
+               LABELS ${name}
+               # A clean build has no measured times yet: the programs allowed longest start first,
+               # so that none of them is left running alone at the end of a parallel run.
+               COST ${ARG_TIMEOUT})
 endfunction()
