@@ -13,7 +13,8 @@
 //
 // Files by concern: game_server.cpp (life cycle, the game loop, the request routes),
 // server_connections (threads and frames), server_seating, server_rounds, server_table_actions,
-// server_messages (chat and call), server_exit (leaving and exit requests), server_safe_box (safe box and subsidies); server_tables.h
+// server_messages (chat and call), server_exit (leaving and exit requests), server_safe_box (safe box and subsidies),
+// server_hall_watch (a hall following its table); server_tables.h
 // holds the records they share, server_records the byte layouts.
 #pragma once
 #include <atomic>
