@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/core/app_notices.h"
 #include "app/core/game_app.h"
 #include "app/core/hall_link.h"
 #include "app/notifications/visit_data.h"
@@ -130,6 +131,7 @@ void AppMainViewHost::AppendChatLine(const std::string& markup) { m_app->SendSys
 void AppMainViewHost::OpenUrlInBrowser(const std::string& url) { m_app->OpenUrlInBrowser(url, 0); }
 void AppMainViewHost::OpenUrlInHall(const std::string& url) { m_app->OpenUrlInHall(url, 1); }
 void AppMainViewHost::OpenPayPage() { m_app->OpenPayPage(); }
+void AppMainViewHost::OpenShopPage() { m_app->OpenPageOrSayWhyNot(GetShopUrl(), kNoShopAddressText); }
 
 std::string AppMainViewHost::GetShopUrl() {
     const std::string host = plat::ReadProfileString("Web", "ShopHost", "", m_app->GetAppIniPath());

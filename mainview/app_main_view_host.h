@@ -55,6 +55,7 @@ public:
     void OpenUrlInBrowser(const std::string& url) override;
     void OpenUrlInHall(const std::string& url) override;
     void OpenPayPage() override;
+    void OpenShopPage() override;
     // "http://" and the shop's host ([Web] ShopHost of the game's ini); empty: no shop.
     std::string GetShopUrl() override;
     void SendRechargeNotice(int kind) override;

@@ -361,10 +361,7 @@ void CGameMainView::ToggleSettingsBoard() {
     SendEvent(&ev);
 }
 
-void CGameMainView::OpenShop() {
-    const std::string shop = m_host->GetShopUrl();
-    if (!shop.empty()) m_host->OpenUrlInHall(shop);
-}
+void CGameMainView::OpenShop() { m_host->OpenShopPage(); }
 
 void CGameMainView::OpenClothesShop(int clothesId) {
     if (clothesId < 0) return;

@@ -92,6 +92,7 @@ public:
     virtual void OpenUrlInHall(const std::string& url) { (void)url; }
     // The one pay-page handler of every recharge button (it says so when there is no address).
     virtual void OpenPayPage() {}
+    virtual void OpenShopPage() {}
     virtual std::string GetShopUrl() { return ""; }
     virtual void SendRechargeNotice(int kind) { (void)kind; }
 

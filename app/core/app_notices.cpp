@@ -165,17 +165,18 @@ void CGameApp::OpenUrlInBrowser(const std::string& url, int signFlag) {
     EndWaitCursor();
 }
 
-void CGameApp::OpenPayPage() {
-    const std::string pay = GetPayUrl();
-    if (pay.empty()) {
+void CGameApp::OpenPayPage() { OpenPageOrSayWhyNot(GetPayUrl(), kNoPayAddressText); }
+
+void CGameApp::OpenPageOrSayWhyNot(const std::string& url, const char* missingText) {
+    if (url.empty()) {
         // The buttons are always there: a press without an address says why nothing opens.
-        MessageBox(kNoPayAddressText, BoxAction{}, BoxAction{}, 5, 0, nullptr);
+        MessageBox(missingText, BoxAction{}, BoxAction{}, 5, 0, nullptr);
         return;
     }
     if (IsOffline())
-        OpenUrlInBrowser(pay, 0);
+        OpenUrlInBrowser(url, 0);
     else
-        OpenUrlInHall(pay, 1);
+        OpenUrlInHall(url, 1);
 }
 
 size_t CGameApp::PendingBrowserJobs() {

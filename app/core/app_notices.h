@@ -15,6 +15,8 @@ constexpr uint32_t kTextAndCloseMs = 5000;
 constexpr size_t kBrowserUrlMax = 1023;
 // The box of a recharge button pressed while [ADVERT] Pay is empty.
 constexpr const char* kNoPayAddressText = "充值页面的地址没有设置，无法打开充值页面。";
+// The box of the shop button pressed while [Web] ShopHost is empty.
+constexpr const char* kNoShopAddressText = "商城的地址没有设置，无法打开商城。";
 
 // Private messages of the game window.
 constexpr uint32_t WM_GAME_SYSTEM_TEXT = 0x85B5;

@@ -160,6 +160,9 @@ public:
     // Every recharge button's page: the pay address in the browser when offline, else through the
     // hall; without an address a box says why nothing opens.
     virtual void OpenPayPage();
+    // A page of a button that is always there: through the hall (the browser when offline), or a
+    // box with missingText when the address is empty.
+    void OpenPageOrSayWhyNot(const std::string& url, const char* missingText);
     const CommColors& GetColors() const { return m_colors; }
     COLORREF GetColorAdvHeader() const { return m_colors.advHeader; }
     COLORREF GetColorAdvText() const { return m_colors.advText; }

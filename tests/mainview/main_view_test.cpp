@@ -62,7 +62,7 @@ TEST_F(MainViewTest, EventCodesToActions) {
         {Wire(UiEvent::ViewClearZero), 0, 0, {"hall http://shop.example/props"}},
         {Wire(UiEvent::ViewRecharge), 0, 0, {"pay"}},
         {Wire(UiEvent::ViewHelp), 0, 0, {"recharge 0", "pay"}},
-        {Wire(UiEvent::ViewShop), 0, 0, {"hall http://shop.example"}},
+        {Wire(UiEvent::ViewShop), 0, 0, {"shop"}},
         {Wire(UiEvent::ViewClose), 0, 0, {"close"}},
         {Wire(UiEvent::ViewCloseWindow), 0, 0, {"close"}},
         {Wire(UiEvent::ViewMinimize), 0, 0, {"minimize"}},

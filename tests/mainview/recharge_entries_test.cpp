@@ -1,7 +1,8 @@
 // Every recharge button of the running client (the player card's 充值, the title bar's 帮助, the
 // side bar's 充值 and the game message box's 充值) goes through the application's one pay-page
 // handler: the address ([ADVERT] Pay) opens through the hall, or the browser when offline, and
-// without an address the same box says why nothing opens.
+// without an address the same box says why nothing opens. The shop button ([Web] ShopHost) takes the
+// same handler.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,6 +46,10 @@ public:
     void SetPayAddress(const char* value) {
         std::ofstream out(GetAppIniPath(), std::ios::trunc);
         if (value) out << "[ADVERT]\nPay=" << value << "\n";
+    }
+    void SetShopHost(const char* value) {
+        std::ofstream out(GetAppIniPath(), std::ios::trunc);
+        if (value) out << "[Web]\nShopHost=" << value << "\n";
     }
 
     MainViewServices* view = nullptr;
@@ -141,6 +146,34 @@ TEST_F(RechargeEntriesTest, EveryRechargeButtonOpensThePayAddressOrSaysWhyNot) {
             EXPECT_EQ(boxes.back()->GetOkAction().code, 0u);
             EXPECT_EQ(boxes.back()->GetCancelAction().code, 0u);
         }
+    }
+}
+
+// The shop button takes the same handler: its address opens, and without one a box says why.
+TEST_F(RechargeEntriesTest, TheShopButtonOpensTheShopOrSaysWhyNot) {
+    const struct Setting {
+        const char* host;  // nullptr: no key
+        bool offline;
+        std::vector<std::string> opened;
+    } settings[] = {
+        {"127.0.0.1:8123", false, {"hall http://127.0.0.1:8123 1"}},
+        {"shop.example", true, {"browser http://shop.example 0"}},
+        {nullptr, false, {}},
+        {"", false, {}},
+        {"http://shop.example", true, {}},
+    };
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(s.host ? s.host : "(none)");
+        app.SetShopHost(s.host);
+        app.SetOffline(s.offline);
+        app.opened.clear();
+        app.said.clear();
+        const size_t before = Boxes().size();
+        ToView(UiEvent::ViewShop);
+        EXPECT_EQ(app.opened, s.opened);
+        EXPECT_EQ(Boxes().size(), before + (s.opened.empty() ? 1 : 0));
+        EXPECT_EQ(app.said,
+                  s.opened.empty() ? std::vector<std::string>{kNoShopAddressText} : std::vector<std::string>{});
     }
 }
 

@@ -75,6 +75,7 @@ public:
     void OpenUrlInBrowser(const std::string& url) override { log.push_back("browser " + url); }
     void OpenUrlInHall(const std::string& url) override { log.push_back("hall " + url); }
     void OpenPayPage() override { log.push_back("pay"); }
+    void OpenShopPage() override { log.push_back("shop"); }
     std::string GetShopUrl() override { return "http://shop.example"; }
     void SendRechargeNotice(int kind) override { log.push_back("recharge " + std::to_string(kind)); }
     int GetUserId() override { return ownId; }

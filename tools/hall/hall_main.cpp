@@ -4,9 +4,10 @@
 //                  [--match ID [--match-fee N] [--match-name NAME]]
 // --match starts the client in match mode, into the match ID of the local server's match room
 // (kwzp_server --match-id ID); --match-fee is the fee the client shows (the server's --match-fee).
-// --seat names a user seated at the table, as the hall knows its tables: an onlooker's client
-// learns the seated players from the hall alone while a round runs. Each chair holds one user, and
-// the hall's own chair is not a --seat's unless --lookon; a clash ends the hall with exit code 2.
+// The hall follows its table on the local server (who sits and who looks on, with their
+// accounts) and tells its client as the platform's hall does; see kHallUsage.
+// --seat names a further user seated at the table. Each chair holds one user, and the hall's own
+// chair is not a --seat's unless --lookon; a clash ends the hall with exit code 2.
 // SIGTERM, SIGINT and SIGHUP end the client and put its settings back; after a SIGKILL the next
 // hall does (see ClientSettingsGuard).
 // The hall key and the advert whitelist's key are the client's settings ([Connection] HallKey and
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
     ::umask(077);  // whatever the hall writes is its user's alone
     halltool::HallConfig c;
     std::string error;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s", halltool::kHallUsage);
+        return 0;
+    }
     if (!halltool::ParseHallArguments(std::vector<std::string>(argv + 1, argv + argc), &c, &error)) {
         std::fprintf(stderr, "kwzp_hall: %s\n%s", error.c_str(), halltool::kHallUsage);
         return 2;
@@ -78,6 +83,9 @@ int main(int argc, char** argv) {
         return false;
     };
     if (!loadKey("HallKey", "hall key", &c.key)) return 1;
+    // The server's key, for the hall's watch of its table (the client speaks with the same key).
+    if (!loadKey("Key", "server key", &c.serverKey)) return 1;
+    c.watchTable = true;
     {
         // The client looks for the hall's files beside the hall program the pointer file names.
         char exe[4096];
@@ -106,6 +114,7 @@ int main(int argc, char** argv) {
     }
     size_t printed = 0;
     std::string pending;
+    bool commands = true;  // standard input open
     for (;;) {
         if (g_stopSignal != 0) {
             std::printf("stopped by signal %d\n", int(g_stopSignal));
@@ -121,9 +130,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         pollfd p{0, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) continue;
+        if (!commands || poll(&p, 1, 0) <= 0) continue;
         char buf[512];
         ssize_t n = read(0, buf, sizeof buf);
+        if (n == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) commands = n > 0;
         if (n <= 0) continue;
         pending.append(buf, size_t(n));
         size_t nl;

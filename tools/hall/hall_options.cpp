@@ -11,9 +11,18 @@ const char* const kHallUsage =
     "usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] [--name NAME] [--table T]\n"
     "                 [--chair C] [--lookon] [--seat CHAIR:ID[:NAME]]... [--room-type N]\n"
     "                 [--match ID [--match-fee N] [--match-name NAME]]\n"
-    "--seat names a user seated at the table (chair 0 to 3, one user a chair, not the hall's own\n"
-    "chair unless --lookon); players and figures come from the local server's accounts.\n"
-    "SIGTERM, SIGINT and SIGHUP end the hall and its client and put the client's settings back.\n";
+    "The hall follows its table on the server (--server, --port) as the platform tells a hall: who\n"
+    "sits and who looks on, as they come and go, with their accounts' names and figures. It tells\n"
+    "its client of each onlooker who arrives, and an onlooker's client that the player he watches\n"
+    "left. --name is the user's name on the server's account.\n"
+    "--seat names a further user seated at the table (chair 0 to 3, one user a chair, not the hall's\n"
+    "own chair unless --lookon), for a server that does not tell the hall its table.\n"
+    "Commands on standard input, one a line:\n"
+    "  looker ID NAME   tell the client that user ID, named NAME, looks on\n"
+    "  left ID CHAIR    tell the client that the player ID at CHAIR left the table\n"
+    "  quit             end the hall and its client\n"
+    "SIGTERM, SIGINT and SIGHUP end the hall and its client and put the client's settings back.\n"
+    "kwzp_hall --help prints this text.\n";
 
 bool ParseHallArguments(const std::vector<std::string>& args, HallConfig* config, std::string* error) {
     HallConfig& c = *config;

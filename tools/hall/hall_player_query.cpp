@@ -59,6 +59,11 @@ HallUser ServerPlayer(int32_t userId, const ServerAccounts& accounts, bool* know
     ServerAccount a;
     if (!accounts.Find(uint32_t(userId), &a)) return u;
     if (known) *known = true;
+    return PlayerOfAccount(userId, a);
+}
+
+HallUser PlayerOfAccount(int32_t userId, const ServerAccount& a) {
+    HallUser u = StandInPlayer(userId);
     if (!a.name.empty()) u.name = a.name;
     u.silver = SilverWord(a.silver);
     SetScore(&u, a.score);

@@ -38,6 +38,8 @@ HallUser StandInPlayer(int32_t userId);
 // The player as the server holds him: the account's name and figures when it has one, else
 // StandInPlayer's (a computer player's until its first round is settled). *known: an account was found.
 HallUser ServerPlayer(int32_t userId, const ServerAccounts& accounts, bool* known = nullptr);
+// The player with the account's name (when it has one) and figures.
+HallUser PlayerOfAccount(int32_t userId, const ServerAccount& a);
 // A user seated at the hall's table, given as "CHAIR:ID" or "CHAIR:ID:NAME" (name in UTF-8; without
 // one the stand-in naming above): the hall hands seated users to an onlooker's client, which learns
 // them from nowhere else while a round runs. False, leaving *out alone, for a chair outside 0 to 3,

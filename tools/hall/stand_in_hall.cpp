@@ -57,6 +57,8 @@ bool StandInHall::Start(bool startClient) {
     m_remote = plat::PublishWindow(m_window, "GameHallFrame");
     if (!m_remote) return false;
     Note("hall window " + std::to_string(m_remote));
+    // The table as the server has it, before the client asks for it.
+    if (m_config.watchTable && m_config.match.matchId == 0) WatchTable();
     if (!startClient) return true;
     // Settings a killed hall left changed go back to the user's before anything is noted.
     m_settings.RecoverAbandoned();
@@ -102,6 +104,50 @@ bool StandInHall::SetShopHost() {
     return true;
 }
 
+bool StandInHall::WatchTable() {
+    m_watch = std::make_unique<HallTableWatch>(m_config.serverKey);
+    std::vector<TableMemberChange> now;
+    std::string error;
+    if (!m_watch->Start(m_config.server, m_config.port ? m_config.port : kDefaultServerPort, m_window, m_config.userId,
+                        m_config.table, m_config.userName, &now, &error)) {
+        Note("table watch: " + error);
+        m_watch.reset();
+        return false;
+    }
+    ApplyMembers(now, false);
+    Note("table watch: table " + std::to_string(m_config.table) + ", " + std::to_string(m_members.size()) + " there");
+    return true;
+}
+
+const HallUser* StandInHall::Known(int32_t userId) const {
+    for (const auto* list : {&m_own, &m_members})
+        for (const HallUser& u : *list)
+            if (u.userId == userId) return &u;
+    return nullptr;
+}
+
+void StandInHall::ApplyMembers(const std::vector<TableMemberChange>& changes, bool tellClient) {
+    static const char* const kinds[] = {"", "joined", "left", "figures", "own"};
+    for (const TableMemberChange& c : changes) {
+        const HallUser& u = c.user;
+        Note("member " + std::string(kinds[c.kind]) + " " + std::to_string(u.userId) + " chair " +
+             std::to_string(u.chair) + (u.lookOn ? " looking on" : ""));
+        if (c.kind == TableMemberChange::Own) {
+            m_own = {u};
+            continue;
+        }
+        // A user is at one place of the table at a time.
+        std::erase_if(m_members, [&](const HallUser& m) { return m.userId == u.userId; });
+        if (c.kind != TableMemberChange::Left) m_members.push_back(u);
+        if (!tellClient || !m_clientWindow || m_initSent == 0 || u.userId == m_config.userId) continue;
+        if (c.kind == TableMemberChange::Joined && u.lookOn)
+            SendLookerEnter(u);
+        else if (c.kind == TableMemberChange::Left && !u.lookOn && m_config.lookOn && u.chair == m_config.chair &&
+                 u.userId < kServerRobotIdBase)
+            SendPlayerLeft(u.userId, u.chair);  // the player he watches has gone
+    }
+}
+
 bool StandInHall::PumpUntil(const std::function<bool()>& cond, uint32_t ms) {
     uint32_t start = plat::TickCount();
     for (;;) {
@@ -129,7 +175,9 @@ HallUser StandInHall::OwnUser() const {
 
 HallUser StandInHall::AsServerHolds(const HallUser& given) const {
     bool known = false;
-    HallUser u = ServerPlayer(given.userId, m_accounts, &known);
+    const HallUser* told = Known(given.userId);
+    HallUser u = told ? *told : ServerPlayer(given.userId, m_accounts, &known);
+    known = known || told;
     if (!known) u.name = given.name;
     u.flags = given.flags;
     u.state = given.state;
@@ -161,6 +209,13 @@ bool StandInHall::SendPlayerDetail(const HallUser& user) {
 }
 
 plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam l) {
+    std::vector<TableMemberChange> changes;
+    bool ended = false;
+    if (m_watch && m_watch->Take(msg, w, l, &changes, &ended)) {
+        if (ended) Note("table watch: the server's connection ended");
+        ApplyMembers(changes, true);
+        return 0;
+    }
     switch (msg) {
     case kMsgGameWindow:
     case kMsgMatchGameWindow: {
@@ -179,6 +234,14 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
             lookers.push_back(OwnUser());
         }
         for (const auto& u : m_config.others) (u.lookOn ? lookers : seats).push_back(AsServerHolds(u));
+        // Whoever the server has at the table that the hall holds no other record of: a user
+        // is listed once, a chair holds one player (the own user's chair is his).
+        for (const HallUser& m : m_members) {
+            auto same = [&](const HallUser& u) { return u.userId == m.userId || (!m.lookOn && u.chair == m.chair); };
+            if (std::none_of(lookers.begin(), lookers.end(), [&](const HallUser& u) { return u.userId == m.userId; }) &&
+                std::none_of(seats.begin(), seats.end(), same))
+                (m.lookOn ? lookers : seats).push_back(m);
+        }
         if (SendEnciphered(m_clientWindow, kCopyInit, BuildTableInit(m_config.room, m_config.table, seats, lookers)))
             ++m_initSent;
         return 0;
@@ -200,7 +263,10 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
                 given = true;
             }
         if (int32_t(l) == m_config.userId) SendPlayerDetail(OwnUser());
-        if (!given) SendPlayerDetail(ServerPlayer(int32_t(l), m_accounts));
+        if (!given) {
+            const HallUser* told = Known(int32_t(l));
+            SendPlayerDetail(told ? *told : ServerPlayer(int32_t(l), m_accounts));
+        }
         return 0;
     }
     case kMsgForward:

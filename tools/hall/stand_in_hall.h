@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tools/hall/client_settings_guard.h"
 #include "tools/hall/hall_accounts.h"
 #include "tools/hall/hall_records.h"
+#include "tools/hall/hall_table_watch.h"
 
 namespace halltool {
 
@@ -20,7 +22,7 @@ struct HallConfig {
     std::string clientPath;  // the client program
     int32_t gameId = 7;
     std::string server = "127.0.0.1";
-    int32_t port = 0;  // 0: the client's default
+    int32_t port = 0;  // 0: the client's default (kDefaultServerPort)
     int32_t value2 = 0, value4 = 0;
     int32_t userId = 10001;
     std::string userName;  // used while the server has no account of the user; empty: "玩家<id>"
@@ -48,7 +50,14 @@ struct HallConfig {
     // The hall's page server ("127.0.0.1:<port>"): pages the client asks the hall to open there
     // open in the browser; others are only logged. Empty: none opens.
     std::string pageHost;
+    // Follow the table on the local server (server, port), as the platform tells the real hall:
+    // who sits and who looks on, as they come and go, with their accounts; the user's name goes
+    // to the account. serverKey: the server's connection key ([Connection] Key).
+    bool watchTable = false;
+    std::array<uint8_t, 16> serverKey{};
 };
+
+constexpr int32_t kDefaultServerPort = 21519;
 
 // The client's own settings file: "<program>.ini" in the data folder (GBK path).
 std::string ClientIniPath(const std::string& clientPath);
@@ -79,6 +88,8 @@ public:
     const std::vector<std::string>& Log() const { return m_log; }
     const std::vector<HallStatus>& Statuses() const { return m_statuses; }
     const std::vector<HallUrlRequest>& UrlRequests() const { return m_urls; }
+    // The table's players and onlookers as the server told them (empty without a watch).
+    const std::vector<HallUser>& Members() const { return m_members; }
     int InitSent() const { return m_initSent; }
 
 private:
@@ -93,6 +104,12 @@ private:
     bool SetMatchSwitch();
     void RestoreMatchSwitch();
     bool SetShopHost();
+    bool WatchTable();
+    // Takes the server's news of the table; with tellClient, the client hears what the hall
+    // tells it: an onlooker's arrival, and for an onlooker, the departure of the player he watches.
+    void ApplyMembers(const std::vector<TableMemberChange>& changes, bool tellClient);
+    // The user as the server's watch told him, or null.
+    const HallUser* Known(int32_t userId) const;
 
     HallConfig m_config;
     ServerAccounts m_accounts;
@@ -105,6 +122,9 @@ private:
     std::vector<std::string> m_log;
     std::vector<HallStatus> m_statuses;
     std::vector<HallUrlRequest> m_urls;
+    std::unique_ptr<HallTableWatch> m_watch;
+    std::vector<HallUser> m_members;
+    std::vector<HallUser> m_own;  // the user's own account from the watch (none or one)
 };
 
 // Records the hall program in the hall pointer file (<home>system/rvtq.ini, [SYSTEM] ExePath), as an

@@ -132,6 +132,13 @@ bool AccountStore::GetOrCreate(uint32_t userId, const std::string& name, int64_t
     return ReadLocked(userId, out);
 }
 
+bool AccountStore::Rename(uint32_t userId, const std::string& name) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_db) return false;
+    Statement s(m_db, "UPDATE accounts SET name = ?2 WHERE user_id = ?1");
+    return s.Bind(1, userId).Bind(2, name).Step() == SQLITE_DONE && sqlite3_changes(m_db) == 1;
+}
+
 int64_t SettleSilver(std::vector<RoundEntry>& entries, std::string* note) {
     int64_t shortfall = 0, gains = 0;
     for (RoundEntry& e : entries) {

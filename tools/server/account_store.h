@@ -64,6 +64,8 @@ public:
     // The account, created with name and the given silver and safe-box amounts when missing.
     bool GetOrCreate(uint32_t userId, const std::string& name, int64_t silver, int64_t safeBox, Account* out);
     bool Get(uint32_t userId, Account* out);
+    // The name the platform knows the user by (the hall's); false when there is no such account.
+    bool Rename(uint32_t userId, const std::string& name);
 
     // A settled round of one table in one transaction: the stored entries' held silver is read
     // from their accounts, SettleSilver decides what every entry pays or is paid (computer

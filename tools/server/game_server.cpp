@@ -183,12 +183,14 @@ void GameServer::GameLoop() {
         }
         Tick();
         if (m_match) m_match->Tick();
+        if (!m_hallWatches.empty()) SyncHallWatches();
     }
 }
 
 void GameServer::HandleClosed(const std::shared_ptr<Conn>& conn) {
     Leave(*conn);
     if (m_match) m_match->Closed(*conn);
+    std::erase_if(m_hallWatches, [&](const HallWatch& w) { return w.conn == conn.get(); });
     // No user entry may outlive its connection.
     for (auto it = m_users.begin(); it != m_users.end();)
         it = it->second == conn.get() ? m_users.erase(it) : std::next(it);
@@ -283,6 +285,7 @@ void GameServer::HandleRequest(Event& e) {
         {REQ_LOTTERY_DRAW, &GameServer::LotteryDraw, true},
         {REQ_ASK_LOOKON, &GameServer::AskLookOn, true},
         {REQ_ANSWER_LOOKON, &GameServer::AnswerLookOn, true},
+        {REQ_HALL_WATCH, &GameServer::HallWatchRequest, false},
         {REQ_ENTER_MATCH, &GameServer::MatchRequest, false},
         {REQ_MATCH_SIGNUP, &GameServer::MatchRequest, false},
         {REQ_MATCH_GIVEUP, &GameServer::MatchRequest, false},

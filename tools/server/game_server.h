@@ -13,7 +13,8 @@
 //
 // Files by concern: game_server.cpp (life cycle, the game loop, the request routes),
 // server_connections (threads and frames), server_seating, server_rounds, server_table_actions,
-// server_messages (chat and call), server_exit (leaving and exit requests), server_safe_box (safe box and subsidies); server_tables.h
+// server_messages (chat and call), server_exit (leaving and exit requests), server_safe_box (safe box and subsidies),
+// server_hall_watch (a hall following its table); server_tables.h
 // holds the records they share, server_records the byte layouts.
 #pragma once
 #include <atomic>
@@ -148,6 +149,13 @@ public:
     struct Conn;
     struct Table;
     struct Event;
+    // A player or onlooker of a table as a hall's watch tells it (server_hall_watch.cpp).
+    struct HallMember {
+        uint32_t userId = 0;
+        int chair = -1;
+        bool lookOn = false;
+        Bytes brief;
+    };
 
 private:
     void AcceptLoop();
@@ -273,6 +281,20 @@ private:
 
     // Game thread only.
     std::vector<std::unique_ptr<Table>> m_tables;
+    // The halls that follow a table's players and onlookers (server_hall_watch.cpp): what each
+    // was told last, and the table's rounds then (a settled round changes the figures).
+    struct HallWatch {
+        Conn* conn = nullptr;
+        int table = -1;
+        std::vector<HallMember> told;
+        int rounds = 0;
+    };
+    std::vector<HallMember> MembersOf(Table& t);
+    Bytes MemberBrief(Table& t, const HallMember& m);
+    Bytes AccountBrief(uint32_t userId, int table, int chair);
+    void HallWatchRequest(Event& e);
+    void SyncHallWatches();
+    std::vector<HallWatch> m_hallWatches;
     std::map<uint32_t, Conn*> m_users;              // entered user id -> its connection
     std::map<uint32_t, uint64_t> m_tableChangedAt;  // user id -> when its table was last changed
     // Safe box: the protection-password challenge handed to each user, used once (server_safe_box.cpp).

@@ -266,6 +266,8 @@ void GameServer::Match::Fail(Event& e, uint32_t code, uint32_t ntf, const std::s
 
 int32_t MatchDuanPoints(int rank, int players) { return rank < 1 ? 0 : 5 * std::max(1, players - rank + 1); }
 
+int32_t GameServer::Match::DuanFor(int rank) const { return MatchDuanPoints(rank, static_cast<int>(entries.size())); }
+
 int32_t MatchTickets(int rank) { return rank >= 1 && rank <= 3 ? 4 - rank : 0; }
 
 void GameServer::Match::SendResult(const MatchEntry& e) {
@@ -277,7 +279,7 @@ void GameServer::Match::SendResult(const MatchEntry& e) {
     PutWord(r, match_result::VALUE, uint32_t(e.state));
     PutWord(r, match_result::RANK, uint32_t(e.rank));
     PutWord(r, match_result::SILVER, uint32_t(SilverWord(e.award)));
-    PutWord(r, match_result::DUAN, uint32_t(MatchDuanPoints(e.rank, static_cast<int>(entries.size()))));
+    PutWord(r, match_result::DUAN, uint32_t(DuanFor(e.rank)));
     PutWord(r, match_result::TICKETS, uint32_t(e.state == ENTRY_GAVE_UP ? 0 : MatchTickets(e.rank)));
     if (e.award > 0) {
         PutWord(r, match_result::AWARD_ID, uint32_t(e.rank));
@@ -694,6 +696,7 @@ void GameServer::Match::CloseStage() {
         p.rank = int(i) + 1;
         p.award = e.state == ENTRY_GAVE_UP ? 0 : AwardFor(p.rank);  // giving up wins no place award
         p.state = last && e.state == ENTRY_IN ? ENTRY_IN : ENTRY_OUT;
+        p.duan = DuanFor(p.rank);  // what the result announces
         places.push_back(p);
     }
     // The next stage's tables: dealt in a snake by points, so that the leaders sit apart.

@@ -131,6 +131,8 @@ struct GameServer::Match {
     int StillIn() const;
     int Advancing() const;  // players that go on from the running stage
     int64_t AwardFor(int rank) const;
+    // The 段位分 of a final place among the run's entries.
+    int32_t DuanFor(int rank) const;
     Bytes PlayerRecord(const MatchEntry& e, int rank) const;
     // A player's level, 段位分, overall and this match's record.
     struct Standing {

@@ -40,7 +40,11 @@ bool MatchStore::Open(const std::string& path) {
         // One row per award paid: a close that is written again pays nobody twice.
         !Exec("CREATE TABLE IF NOT EXISTS match_awards ("
               " match_id INTEGER NOT NULL, run INTEGER NOT NULL, stage INTEGER NOT NULL, user_id INTEGER NOT NULL,"
-              " amount INTEGER NOT NULL, PRIMARY KEY (match_id, run, stage, user_id))")) {
+              " amount INTEGER NOT NULL, PRIMARY KEY (match_id, run, stage, user_id))") ||
+        // One row per 段位分 credited: a player's final place of a run counts once.
+        !Exec("CREATE TABLE IF NOT EXISTS match_duan ("
+              " match_id INTEGER NOT NULL, run INTEGER NOT NULL, user_id INTEGER NOT NULL,"
+              " points INTEGER NOT NULL, PRIMARY KEY (match_id, run, user_id))")) {
         Close();
         return false;
     }
@@ -271,6 +275,14 @@ bool MatchStore::WritePlaces(const MatchRun& run, int stage, const std::vector<M
             // Computer players have no account: the update finds no row for them.
             Statement credit(m_db, "UPDATE accounts SET silver = silver + ?2 WHERE user_id = ?1");
             if (!credit.Bind(1, p.userId).Bind(2, p.award).Done()) return false;
+        }
+        if (p.duan != 0) {
+            Statement noted(m_db, "INSERT OR IGNORE INTO match_duan (match_id, run, user_id, points)"
+                                  " VALUES (?1, ?2, ?3, ?4)");
+            if (!noted.Bind(1, run.matchId).Bind(2, run.run).Bind(3, p.userId).Bind(4, p.duan).Done()) return false;
+            if (sqlite3_changes(m_db) == 0) continue;  // credited by an earlier write of this place
+            Statement credit(m_db, "UPDATE accounts SET score = score + ?2 WHERE user_id = ?1");
+            if (!credit.Bind(1, p.userId).Bind(2, p.duan).Done()) return false;
         }
     }
     if (end) {

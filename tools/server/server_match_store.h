@@ -44,6 +44,7 @@ struct MatchPlace {
     int rank = 0;
     int64_t award = 0;
     int state = ENTRY_OUT;  // ENTRY_OUT, or ENTRY_IN for the players who finished the last stage
+    int32_t duan = 0;       // the 段位分 its result announces, credited to the account's score
 };
 
 enum class SignUpResult { Done, Twice, NotEnough, NoAccount, Failed };
@@ -78,8 +79,8 @@ public:
     // A table's round: each player's points change; its rounds in the stage go up by one.
     bool RecordRound(const MatchRun& run, const std::vector<std::pair<uint32_t, int64_t>>& deltas);
     // Closes a stage in one transaction: the final places of the players who leave at it (each
-    // award credited to a human's silver once for its run, stage and user, however often the
-    // close is written); with end the run is over, else the next stage begins with nextSlots.
+    // award credited to a human's silver once for its run, stage and user, and its 段位分 to the
+    // score once for its run and user, however often the close is written); with end the run is over, else the next stage begins with nextSlots.
     bool CloseStage(MatchRun* run, int stage, const std::vector<MatchPlace>& places, bool end,
                     const std::vector<std::pair<uint32_t, int>>& nextSlots);
 

@@ -273,4 +273,17 @@ struct BriefFields {
 };
 void WriteBrief(Bytes& out, size_t offset, const BriefFields& f);
 
+// ---- the stand-in hall's watch of its table (the server's own records, not the client's):
+// REQ_HALL_WATCH: word 0 the hall's user, word 1 the table, the user's name at 8 (32 bytes,
+// empty: none). The reply and every NTF_HALL_MEMBERS: word 0 a count, then that many members
+// of 144 bytes: word 0 the change (joined, left, figures; the reply's first: the hall's own
+// user's account), word 1 1 for an onlooker, then the member's GamePlayerBrief (an onlooker's
+// chair: the chair it watches).
+constexpr uint32_t REQ_HALL_WATCH = 290100, NTF_HALL_MEMBERS = 290101;
+namespace hall_watch {
+constexpr size_t USER = 0, TABLE = 4, NAME = 8, NAME_BYTES = 32, BYTES = 40;
+constexpr size_t COUNT = 0, MEMBERS = 4, CHANGE = 0, LOOK_ON = 4, BRIEF = 8, MEMBER_BYTES = 144;
+constexpr uint32_t JOINED = 1, LEFT = 2, FIGURES = 3, OWN = 4;
+}  // namespace hall_watch
+
 }  // namespace srv

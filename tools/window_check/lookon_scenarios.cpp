@@ -26,6 +26,7 @@ const char* const kRefusedNote = "禁止";
 const char* const kAskNote = "给我看牌";
 const char* const kNamelessAskNote = "请求给我看牌";
 constexpr int kAskButtonSeconds = 30;
+constexpr int kComputerPlayerIds = 80000000;
 
 uint64_t Now() { return plat::SteadyMs(); }
 
@@ -105,8 +106,8 @@ bool LookOnScenario::KeepRoundGoing() {
 
 bool LookOnScenario::Run() {
     if (m_role == "player") return Lottery() && Shop() && AnswerBoxes();
-    if (m_role == "ask-allow") return AskAllowed();
-    if (m_role == "ask-refuse") return AskRefused();
+    if (m_role == "ask-allow") return ListShowsAccounts() && AskAllowed();
+    if (m_role == "ask-refuse") return ListShowsAccounts() && AskRefused();
     return m_d.fail("unknown look-on role " + m_role);
 }
 
@@ -209,6 +210,33 @@ bool LookOnScenario::AnswerBoxes() {
             10))
         return false;
     m_d.shot("lookon-13-answered");
+    return true;
+}
+
+bool LookOnScenario::ListShowsAccounts() {
+    // The onlooker's hall keeps no accounts in his own data folder: it learns the table's players
+    // and their accounts from the server, and the user list shows the database's figures.
+    std::string problem;
+    int players = 0;
+    for (const uint64_t shown = Now();;) {
+        problem.clear();
+        players = 0;
+        if (!m_d.refresh()) return false;
+        for (const MapRowValues& r : m_d.map().rowValues) {
+            // Empty rows, and a computer player, which has no account row before its first result.
+            if (r.userId <= 0 || r.userId >= kComputerPlayerIds) continue;
+            AccountFigures account;
+            if (!ReadAccount(m_db, r.userId, &account, &problem)) break;
+            if (!(problem = UserListProblem(m_d.map(), account)).empty()) break;
+            ++players;
+        }
+        if (problem.empty() && players >= 2) break;  // the watched player and the onlooker himself
+        if (Seconds(shown) > 15)
+            return m_d.fail("the onlooker's " +
+                            (problem.empty() ? std::string("user list lacks the player") : problem));
+        if (!Pause(300)) return false;
+    }
+    std::printf("window check: the onlooker's user list shows the accounts of its %d players\n", players);
     return true;
 }
 

@@ -1,7 +1,8 @@
 // Looking on, the lottery and the shop through the real window. The player's checker opens the
 // lottery and draws once, opens the shop, starts the round and answers the look-on boxes in turn:
 // the first allowed, the second refused, the third left to refuse by itself. The onlookers'
-// checkers ask to see the tiles: "ask-allow" until the hand shows, "ask-refuse" twice, once refused
+// checkers find the accounts' figures in the user list (their hall learns them from the server),
+// then ask to see the tiles: "ask-allow" until the hand shows, "ask-refuse" twice, once refused
 // by the player and once by the box's time-out. Off unless --lookon names a role.
 #pragma once
 #include <cstdint>
@@ -35,6 +36,7 @@ private:
     bool AnswerBoxes();
     bool AskAllowed();
     bool AskRefused();
+    bool ListShowsAccounts();
     bool Ask(const char* what);
     bool KeepRoundGoing();
 

@@ -101,6 +101,11 @@ protected:
         EXPECT_TRUE(m_server->Accounts().Get(user, &a));
         return a.silver;
     }
+    int32_t Score(uint32_t user) {
+        srv::Account a;
+        EXPECT_TRUE(m_server->Accounts().Get(user, &a));
+        return a.score;
+    }
 
     // The database rows, read with SQL of the test's own.
     std::map<uint32_t, Row> Rows(int* phase = nullptr, int* stage = nullptr) {
@@ -201,6 +206,8 @@ TEST_F(MatchRoomTest, WholeMatchFromSignUpToAwards) {
         EXPECT_EQ(GetInt(result, 24), 5 * std::max<int64_t>(1, 8 - r.rank + 1));
         EXPECT_EQ(GetInt(result, 28), r.rank <= 3 ? 4 - r.rank : 0);
         EXPECT_EQ(Silver(c->userId), kStartSilver - kFee + r.award);
+        // What the result announces is what the account (and so the player card) holds.
+        EXPECT_EQ(Score(c->userId), GetInt(result, 24));
     }
     // The last ranking names all eight, in place order.
     const Notification* last = Last(a, kNtfRanking);
@@ -386,7 +393,8 @@ TEST_F(MatchRoomTest, AStageCloseThatFailsPaysNothingAndIsPaidOnceWhenItGoesThro
     EXPECT_EQ(Rows().at(1101).award, 800);
 }
 
-// Writing the same close again (a retry after a failure the writer did not see) pays no award twice.
+// Writing the same close again (a retry after a failure the writer did not see) pays no award and
+// credits no 段位分 twice.
 TEST_F(MatchRoomTest, AnAwardIsPaidOnceForItsRunStageAndUser) {
     StartServer(Options());
     srv::Account made;
@@ -398,16 +406,18 @@ TEST_F(MatchRoomTest, AnAwardIsPaidOnceForItsRunStageAndUser) {
     ASSERT_TRUE(store.Load(kMatch, 0, &run, &entries));
     ASSERT_EQ(store.SignUp(run, 1201, "p", kFee), srv::SignUpResult::Done);
     ASSERT_TRUE(store.BeginStage(&run, 1, {{1201, 0}}));
-    const std::vector<srv::MatchPlace> places = {{1201, 5, 700, srv::ENTRY_OUT}};
+    const std::vector<srv::MatchPlace> places = {{1201, 5, 700, srv::ENTRY_OUT, 20}};
     for (int k = 0; k < 3; ++k) {
         srv::MatchRun again = run;
         ASSERT_TRUE(store.CloseStage(&again, 1, places, false, {})) << k;
     }
     EXPECT_EQ(Silver(1201), kStartSilver - kFee + 700);
-    // The same place at another stage is another award.
+    EXPECT_EQ(Score(1201), 20);
+    // The same place at another stage is another award; the run's 段位分 stays credited once.
     srv::MatchRun next = run;
     ASSERT_TRUE(store.CloseStage(&next, 2, places, true, {}));
     EXPECT_EQ(Silver(1201), kStartSilver - kFee + 1400);
+    EXPECT_EQ(Score(1201), 20);
 }
 
 // A client that drops mid-round is played for; when it comes back it takes its chair again: the

@@ -1,0 +1,184 @@
+// The stand-in hall's watch of its table: the server tells the hall who sits and who looks on, as
+// they come and go, with their accounts' names and figures; the hall's name for its user reaches
+// the account.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "server_fixture.h"
+
+namespace {
+
+using namespace gstest;
+using namespace gstest::fixture;
+
+constexpr uint32_t kHallWatch = 290100, kNtfHallMembers = 290101;
+constexpr uint32_t kJoined = 1, kLeft = 2, kOwn = 4;
+
+// One member change as the hall reads it: change, look-on flag, then the player brief.
+struct Member {
+    uint32_t change = 0;
+    bool lookOn = false;
+    uint32_t user = 0;
+    int chair = -1;
+    std::string name;
+    int32_t silver = 0;
+    bool operator==(const Member& o) const {
+        return std::tie(change, lookOn, user, chair, name, silver) ==
+               std::tie(o.change, o.lookOn, o.user, o.chair, o.name, o.silver);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Member& m) {
+    return out << "{" << m.change << " " << m.lookOn << " " << m.user << " chair " << m.chair << " " << m.name << " "
+               << m.silver << "}";
+}
+
+std::vector<Member> Members(const Bytes& record) {
+    std::vector<Member> out;
+    const uint32_t count = Get(record, 0);
+    for (uint32_t i = 0; i < count && 4 + (i + 1) * 144 <= record.size(); ++i) {
+        const size_t at = 4 + i * 144, brief = at + 8;
+        Member m;
+        m.change = Get(record, at);
+        m.lookOn = Get(record, at + 4) != 0;
+        m.user = Get(record, brief);
+        m.chair = GetInt(record, brief + 16);
+        m.name = reinterpret_cast<const char*>(&record[brief + 36]);
+        m.silver = GetInt(record, brief + 84);
+        out.push_back(m);
+    }
+    return out;
+}
+
+Bytes WatchRecord(uint32_t user, int table, const std::string& name) {
+    Bytes r(40, 0);
+    Put(r, 0, user);
+    Put(r, 4, uint32_t(table));
+    std::copy(name.begin(), name.end(), r.begin() + 8);
+    return r;
+}
+
+class HallWatchTest : public GameServerTest {
+protected:
+    // Every member change the hall has been told since `from`, in order.
+    std::vector<Member> Told(TestClient& hall, size_t from = 0) {
+        std::vector<Member> out;
+        for (size_t i = from; i < hall.Inbox().size(); ++i)
+            if (hall.Inbox()[i].id == kNtfHallMembers)
+                for (const Member& m : Members(hall.Inbox()[i].data)) out.push_back(m);
+        return out;
+    }
+};
+
+TEST_F(HallWatchTest, TheHallIsToldWhoSitsAndWhoLooksOnAsTheyComeAndGo) {
+    srv::ServerOptions o = Options();
+    o.fillWaitMs = -1;  // no computer players until the test wants them
+    StartServer(o);
+    TestClient& hall = NewClient();
+    ASSERT_TRUE(hall.Connect(m_server->Port()));
+    uint32_t code = 0;
+    Bytes reply;
+    ASSERT_TRUE(hall.Request(kHallWatch, WatchRecord(31001, 1, "alice"), &code, &reply));
+    ASSERT_EQ(code, kSuccess);
+    // The hall's own user as the account holds him; nobody at the table yet.
+    EXPECT_EQ(Members(reply), (std::vector<Member>{{kOwn, false, 31001, -1, "alice", 20000}}));
+    // The hall's name for its user is the account's.
+    srv::Account a;
+    ASSERT_TRUE(m_server->Accounts().Get(31001, &a));
+    EXPECT_EQ(a.name, "alice");
+
+    TestClient& player = NewClient();
+    ASSERT_EQ(Enter(player, 31001, 1, 0), kEnterRecord);
+    TestClient& looker = NewClient();
+    ASSERT_EQ(Enter(looker, 31002, 1, 0, true), kEnterRecord);
+    ASSERT_TRUE(PumpUntil([&] { return Told(hall).size() >= 2; }, 5000));
+    EXPECT_EQ(Told(hall), (std::vector<Member>{{kJoined, false, 31001, 0, "alice", 20000},
+                                               {kJoined, true, 31002, 0, "tester", 20000}}));
+
+    // The onlooker goes, then the player: each is told once.
+    size_t seen = hall.Inbox().size();
+    CloseAndWait(looker);
+    ASSERT_TRUE(PumpUntil([&] { return !Told(hall, seen).empty(); }, 5000));
+    EXPECT_EQ(Told(hall, seen), (std::vector<Member>{{kLeft, true, 31002, 0, "tester", 20000}}));
+    seen = hall.Inbox().size();
+    CloseAndWait(player);
+    ASSERT_TRUE(PumpUntil([&] { return !Told(hall, seen).empty(); }, 5000));
+    Pump(All(), 100);
+    EXPECT_EQ(Told(hall, seen), (std::vector<Member>{{kLeft, false, 31001, 0, "alice", 20000}}));
+
+    // A new watch is answered with whoever is there now; the seated come first.
+    TestClient& again = NewClient();
+    ASSERT_EQ(Enter(again, 31003, 1, 2), kEnterRecord);
+    TestClient& hall2 = NewClient();
+    ASSERT_TRUE(hall2.Connect(m_server->Port()));
+    ASSERT_TRUE(hall2.Request(kHallWatch, WatchRecord(31004, 1, ""), &code, &reply));
+    ASSERT_EQ(code, kSuccess);
+    EXPECT_EQ(Members(reply), (std::vector<Member>{{kOwn, false, 31004, -1, "玩家31004", 20000},
+                                                   {kJoined, false, 31003, 2, "tester", 20000}}));
+}
+
+// The computer players that fill the table are members like anyone, with their stake.
+TEST_F(HallWatchTest, ComputerPlayersAreToldWithTheirNamesAndStake) {
+    StartServer(Options());  // computer players fill the table at once
+    TestClient& hall = NewClient();
+    ASSERT_TRUE(hall.Connect(m_server->Port()));
+    uint32_t code = 0;
+    ASSERT_TRUE(hall.Request(kHallWatch, WatchRecord(32001, 2, ""), &code));
+    ASSERT_EQ(code, kSuccess);
+    TestClient& player = NewClient();
+    ASSERT_EQ(Enter(player, 32001, 2, 1), kEnterRecord);
+    ASSERT_TRUE(PumpUntil([&] { return Told(hall).size() >= 4; }, 5000));
+    // The hall's watch made the account, with the server's name for a user the hall names not.
+    const std::vector<Member> told = Told(hall);
+    EXPECT_EQ(told.size(), 4u) << ::testing::PrintToString(told);
+    EXPECT_NE(std::find(told.begin(), told.end(), Member{kJoined, false, 32001, 1, "玩家32001", 20000}), told.end())
+        << ::testing::PrintToString(told);
+    for (int chair : {0, 2, 3}) {
+        const uint32_t id = 80000000u + 2 * 4 + uint32_t(chair);
+        EXPECT_NE(std::find(told.begin(), told.end(),
+                            Member{kJoined, false, id, chair, "电脑" + std::to_string(chair + 1), 1000000}),
+                  told.end())
+            << chair;
+    }
+}
+
+// A name the hall gives replaces the one an earlier visit left on the account; bad watches are refused.
+TEST_F(HallWatchTest, TheHallsNameReachesAnExistingAccountAndBadWatchesAreRefused) {
+    StartServer(Options());
+    srv::Account a;
+    ASSERT_TRUE(m_server->Accounts().GetOrCreate(33001, "玩家33001", 20000, 0, &a));
+    TestClient& hall = NewClient();
+    ASSERT_TRUE(hall.Connect(m_server->Port()));
+    uint32_t code = 0;
+    ASSERT_TRUE(hall.Request(kHallWatch, WatchRecord(33001, 0, "bob"), &code));
+    EXPECT_EQ(code, kSuccess);
+    ASSERT_TRUE(m_server->Accounts().Get(33001, &a));
+    EXPECT_EQ(a.name, "bob");
+    EXPECT_EQ(a.silver, 20000);
+
+    const struct {
+        Bytes record;
+        const char* why;
+    } bad[] = {
+        {WatchRecord(33001, 4, "bob"), "no such table"},
+        {WatchRecord(33001, -1, "bob"), "no table"},
+        {WatchRecord(0, 1, "bob"), "no user"},
+        {WatchRecord(80000001, 1, "bob"), "a computer player's id"},
+        {Bytes(20, 0), "too short"},
+    };
+    for (const auto& b : bad) {
+        ASSERT_TRUE(hall.Request(kHallWatch, b.record, &code)) << b.why;
+        EXPECT_EQ(code, kInvalid) << b.why;
+    }
+    // A connection that entered a table is a client's, not a hall's.
+    TestClient& player = NewClient();
+    ASSERT_EQ(Enter(player, 33002, 1, 0), kEnterRecord);
+    ASSERT_TRUE(player.Request(kHallWatch, WatchRecord(33002, 1, ""), &code));
+    EXPECT_EQ(code, kInvalid);
+}
+
+}  // namespace
