@@ -40,9 +40,11 @@ const Known kKnownFindings[] = {
     // it back (SplitterCheck); with the side panel opened there the control panel stays tucked
     // beyond the left edge (slid in it would lie on the own plate) until its show arrow slides it in.
     {"*", "800x600", u8"outside|*|window|*, slid away"},
-    // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
+    // The exit request box names the asker in the system's pure red, 3.5:1 on its light face (whose
+    // shade there follows the box's width).
     {"request", "*",
-     u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #EBF3E9, #FF0000 14px @*"},
+     u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #E[9B]F[23]E[89], #FF0000 14px "
+     u8"@*"},
 };
 
 bool Matches(const Known& k, const std::string& screen, const std::string& size, const std::string& line) {
