@@ -86,6 +86,7 @@ bool GameServer::Start() {
         return false;
     }
     m_stop = false;
+    m_committer.Start();
     m_gameThread = std::thread([this] { GameLoop(); });
     m_acceptThread = std::thread([this] { AcceptLoop(); });
     return true;
@@ -97,6 +98,8 @@ void GameServer::Stop() {
     m_queueCv.notify_all();
     if (m_acceptThread.joinable()) m_acceptThread.join();
     if (m_gameThread.joinable()) m_gameThread.join();
+    // The rounds handed over are committed; their results are not sent any more.
+    m_committer.Stop();
     plat::CloseSocket(plat::SocketHandle(m_listener));
     m_listener = -1;
     std::map<uint32_t, std::shared_ptr<Conn>> conns;
@@ -166,7 +169,8 @@ void GameServer::GameLoop() {
             std::unique_lock<std::mutex> lk(m_queueLock);
             bool busy = false;
             for (auto& t : m_tables)
-                busy = busy || t->startPending || (t->playing && !t->tingPhase && t->deadline == 0 && t->robotAt == 0);
+                busy = busy || t->startPending ||
+                       (t->playing && !t->settling && !t->tingPhase && t->deadline == 0 && t->robotAt == 0);
             m_queueCv.wait_for(lk, std::chrono::milliseconds(busy ? 0 : 10),
                                [&] { return !m_queue.empty() || m_stop.load(); });
             batch.swap(m_queue);

@@ -7,8 +7,9 @@
 // players after a wait; a chair whose client left mid-round is played for.
 //
 // Threads: one accept thread, one reader and one writer thread per connection (frames in,
-// requests queued; queued frames out), and one game thread that owns every table and answers
-// every request without waiting for any client's socket. Start and Stop from one
+// requests queued; queued frames out), one game thread that owns every table and answers
+// every request without waiting for any client's socket, and the round committer's thread that
+// writes the settled rounds (the game thread does not wait for the disk). Start and Stop from one
 // owner thread; Stop ends and joins them all. Counters are readable from any thread.
 //
 // Files by concern: game_server.cpp (life cycle, the game loop, the request routes),
@@ -16,6 +17,7 @@
 // server_messages (chat and call), server_exit (leaving and exit requests), server_safe_box (safe box and subsidies); server_tables.h
 // holds the records they share, server_records the byte layouts.
 #pragma once
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -29,6 +31,7 @@
 
 #include "rules/tiles/tile_ids.h"
 #include "tools/server/account_store.h"
+#include "tools/server/round_committer.h"
 #include "tools/server/server_key.h"
 #include "tools/server/server_records.h"
 #include "tools/server/server_subsidy_store.h"
@@ -226,7 +229,10 @@ private:
     struct StepView AfterStep(Table& t, const struct StepView& before);
     // Tells a chair's client the draw it has not asked for, before anything else is done for it.
     void ReleaseHeldDraw(Table& t, int chair);
+    // A round that ended is handed to the round committer; AnnounceRound tells the table its
+    // result once the settlement is durable (chairOf: each entry's chair).
     void FinishRound(Table& t);
+    void AnnounceRound(Table& t, RoundRecord&& record, const std::array<int, 4>& chairOf);
     // The user sits at a table whose round is being played (its silver is at stake there).
     bool SeatedInRunningRound(uint32_t userId) const;
     Bytes SnapshotFor(Table& t, int viewer);
@@ -252,7 +258,8 @@ private:
     std::string m_error;
     ConnectionKey m_key{};
     AccountStore m_store;
-    std::unique_ptr<DealPlan> m_deal;  // null without --deal
+    RoundCommitter m_committer{m_store};  // stopped before the store closes
+    std::unique_ptr<DealPlan> m_deal;     // null without --deal
     uint16_t m_port = 0;
     int64_t m_listener = -1;
     std::atomic<bool> m_stop{false};
