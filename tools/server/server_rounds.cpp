@@ -597,7 +597,7 @@ void GameServer::Advance(Table& t) {
     if (t.tingPhase || t.settling) return;
     // Only the steps below change the round: each step's view after it is the next one's before.
     StepView view = Capture(r);
-    for (int step = 0; step < kStepsPerTick && t.playing; ++step) {
+    for (int step = 0; step < kStepsPerTick && t.playing && !t.settling; ++step) {
         if (r.Phase() == RoundPhase::ENDED) {
             FinishRound(t);
             return;
