@@ -188,6 +188,11 @@ TEST(RoundCommitProcessTest, AKillRightAfterAResultLosesNoRoundThatWasTold) {
     ServerHome home;
     home.Enter("kwzp_gs_kill_");
     int pid = -1;
+    // Killed on every way out, a failed assertion's too.
+    struct Killer {
+        int* pid;
+        ~Killer() { StopServerProcess(pid, SIGKILL); }
+    } killer{&pid};
     const uint16_t port = StartServerProcess(home.Path(),
                                              {"--tables", "12", "--robot-tables", "10", "--fill-wait", "0", "--turn",
                                               "200", "--claim", "200", "--robot-move", "0", "--ready-wait", "0"},
