@@ -294,6 +294,10 @@ private:
     std::unique_ptr<Match> m_match;
 };
 
+// The seed of table `table`'s own random source: table 0 keeps the server's seed (a one-table run
+// deals as a process-wide source did), the others a scrambled one, so no two tables share a stream.
+uint64_t TableSeed(uint64_t serverSeed, int table);
+
 // Runs the server from a command line (kwzp_server): --port N (0: any free port), --port-file PATH
 // (the bound port, written once listening), --home DIR, --tables N,
 // --fill-wait MS, --turn MS, --claim MS, --ting MS, --auto-play MS, --robot-move MS, --robot-tables N,
