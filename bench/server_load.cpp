@@ -165,7 +165,9 @@ void BM_ServerLoad(benchmark::State& state) {
         const srv::ServerStats stats = server.Stats();
         const double gameCpu = server.GameThreadCpuSeconds();
         // What the rounds dealt and settled: the same for a seed when only computer players play
-        // (with clients the tables' order of play follows the clients' timing).
+        // at one table (the tables share one random source, and a table goes on once its round is
+        // committed, so with several tables the order of play follows the disk's timing, and with
+        // clients their timing too).
         RunFingerprint print;
         print.hash = stats.resultsPrint;
         for (auto& c : clients) c->Close();

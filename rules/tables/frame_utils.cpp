@@ -85,18 +85,18 @@ int RandomInRange(int lo, int hi) {
     return int(lo + int64_t(r % uint64_t(span)));
 }
 
-int RollDice(int32_t* a, int32_t* b, int /*salt*/) {
-    *a = plat::RandomBelow(6) + 1;
-    *b = plat::RandomBelow(6) + 1;
+int RollDice(plat::Random& random, int32_t* a, int32_t* b, int /*salt*/) {
+    *a = random.Below(6) + 1;
+    *b = random.Below(6) + 1;
     return 1;
 }
 
-int ShuffleIndexes(std::vector<int32_t>& list, int n, int /*salt*/) {
+int ShuffleIndexes(plat::Random& random, std::vector<int32_t>& list, int n, int /*salt*/) {
     if (n <= 0) return 1;
     std::vector<int32_t> order(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) order[size_t(i)] = i;
     // Fisher-Yates: every order equally likely, no redrawing of taken values.
-    for (int i = n - 1; i > 0; --i) std::swap(order[size_t(i)], order[size_t(plat::RandomBelow(i + 1))]);
+    for (int i = n - 1; i > 0; --i) std::swap(order[size_t(i)], order[size_t(random.Below(i + 1))]);
     list.insert(list.begin(), order.begin(), order.end());
     return 1;
 }

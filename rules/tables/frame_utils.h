@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/clock.h"
+
 // ---- arrays ----
 void FillInvalid(int32_t* array, int n);
 int SumInts(const int32_t* array, int n);
@@ -44,10 +46,10 @@ int AllHaveBit4000(const int32_t* words, int n);
 int RandomBelow(int n);
 // Uniform in lo..hi; lo when the range is empty (hi < lo).
 int RandomInRange(int lo, int hi);
-// Two dice 1..6; returns 1. The salt only kept two rolls in the same second apart and is unused.
-int RollDice(int32_t* a, int32_t* b, int salt);
-// Puts a random order of 0..n-1 in front of what the list held; returns 1. The salt is unused.
-int ShuffleIndexes(std::vector<int32_t>& list, int n, int salt);
+// Two dice 1..6 drawn from the given source; returns 1. The salt only kept two rolls in the same second apart and is unused.
+int RollDice(plat::Random& random, int32_t* a, int32_t* b, int salt);
+// Puts a random order of 0..n-1 (drawn from the given source) in front of what the list held; returns 1. The salt is unused.
+int ShuffleIndexes(plat::Random& random, std::vector<int32_t>& list, int n, int salt);
 
 // ---- time ----
 // Seconds and minutes since a plat::TickCount() start tick; seconds above the limit read as 0.

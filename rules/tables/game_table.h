@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "rules/tables/table_user.h"
 
 constexpr int GAME_TABLE_MAX_CHAIRS = 8;
@@ -151,6 +152,9 @@ public:
     virtual int GiveTurnToDealer();
     virtual int GetRandomChair();
     virtual int GetRandomChairFor(const int32_t* a, int b);
+    // Reseeds the table's own random source (dealer, dice, wall): a seeded table repeats its
+    // rounds whatever other tables draw.
+    void SeedRandom(uint64_t seed) { m_random.Seed(seed); }
     virtual int32_t GetFirstWord(const int32_t* record, int x);
     virtual int32_t GetSecondWord(const int32_t* record, int x);
 
@@ -312,6 +316,8 @@ protected:
     bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount; }
     void SumThinkTime(uint32_t now);
     void FreeKeptResult();
+    // Uniform in 0..n-1 from the table's own source (no lock: a table is used by one thread).
+    int RandomBelow(int n) { return m_random.Below(n); }
 
     // Identity and rules.
     int32_t m_roomId;
@@ -342,6 +348,9 @@ protected:
     int32_t m_blockMatrix[GAME_TABLE_MAX_CHAIRS][GAME_TABLE_MAX_CHAIRS] = {};
     // Left to the derived layers. Word 0 survives ResetRound, words 1..3 do not.
     int32_t m_chairExtra[4][GAME_TABLE_MAX_CHAIRS] = {};
+
+    // Seeded from the process's source, so a process seeded by a test repeats its tables.
+    plat::Random m_random{(uint64_t(plat::RandomNext()) << 32) | plat::RandomNext()};
 
     // Round state.
     int32_t m_tableInfo[TABLE_INFO_WORDS] = {};

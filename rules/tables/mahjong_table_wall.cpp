@@ -16,9 +16,9 @@ int Wrap(int64_t p, int w) { return w > 0 ? int(((p % w) + w) % w) : 0; }
 }  // namespace
 
 void CMahjongTable::OnRoundStarted() {
-    RollDice(&m_dice[0], &m_dice[1], 0);
+    RollDice(m_random, &m_dice[0], &m_dice[1], 0);
     if (m_ruleFlags & RULE_FLAG_SECOND_DICE)
-        RollDice(&m_dice[2], &m_dice[3], 1);
+        RollDice(m_random, &m_dice[2], &m_dice[3], 1);
     else
         m_dice[2] = m_dice[3] = 0;
 }
@@ -74,7 +74,7 @@ int CMahjongTable::BuildWall() {
     m_wall.clear();
     WallChanged();
     std::vector<int32_t> order;
-    ShuffleIndexes(order, m_wallSize, 0);
+    ShuffleIndexes(m_random, order, m_wallSize, 0);
     return FillWall(order);
 }
 

@@ -91,6 +91,7 @@ TEST(FrameLevels, LevelAndStakeTables) {
 class FrameRandom : public ::testing::Test {
 protected:
     void SetUp() override { plat::SeedRandom(20261214); }
+    plat::Random random{20261214};
 };
 
 TEST_F(FrameRandom, CallsInTheSameSecondDiffer) {
@@ -120,9 +121,9 @@ TEST_F(FrameRandom, RangesAndDegenerateArguments) {
 
 TEST_F(FrameRandom, SameSeedRepeatsTheDice) {
     int32_t a[20], b[20];
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(RollDice(&a[2 * i], &a[2 * i + 1], i), 1);
-    plat::SeedRandom(20261214);
-    for (int i = 0; i < 10; ++i) RollDice(&b[2 * i], &b[2 * i + 1], 0);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(RollDice(random, &a[2 * i], &a[2 * i + 1], i), 1);
+    random.Seed(20261214);
+    for (int i = 0; i < 10; ++i) RollDice(random, &b[2 * i], &b[2 * i + 1], 0);
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(a[i], b[i]);
         EXPECT_GE(a[i], 1);
@@ -132,7 +133,7 @@ TEST_F(FrameRandom, SameSeedRepeatsTheDice) {
 
 TEST_F(FrameRandom, ShuffleIsAPermutationInFrontOfTheList) {
     std::vector<int32_t> list = {100, 200};
-    EXPECT_EQ(ShuffleIndexes(list, 10, 0), 1);
+    EXPECT_EQ(ShuffleIndexes(random, list, 10, 0), 1);
     ASSERT_EQ(list.size(), 12u);
     EXPECT_EQ(list[10], 100);
     EXPECT_EQ(list[11], 200);
@@ -141,14 +142,14 @@ TEST_F(FrameRandom, ShuffleIsAPermutationInFrontOfTheList) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(head[size_t(i)], i);
 
     std::vector<int32_t> empty;
-    EXPECT_EQ(ShuffleIndexes(empty, 0, 0), 1);
+    EXPECT_EQ(ShuffleIndexes(random, empty, 0, 0), 1);
     EXPECT_TRUE(empty.empty());
 
     // Every place sees several values over many shuffles.
     std::set<int32_t> firsts;
     for (int k = 0; k < 60; ++k) {
         std::vector<int32_t> l;
-        ShuffleIndexes(l, 4, k);
+        ShuffleIndexes(random, l, 4, k);
         firsts.insert(l[0]);
     }
     EXPECT_EQ(firsts.size(), 4u);

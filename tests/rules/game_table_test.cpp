@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "platform/clock.h"
@@ -73,6 +74,23 @@ TEST_F(GameTableTest, RandomChairsStayAtTheTable) {
         ASSERT_GE(c, 0);
         ASSERT_LT(c, 3);
     }
+}
+
+// Each table draws from its own source: two tables seeded alike repeat each other's draws however
+// their draws and the process's interleave (several tables of one server then repeat a run).
+TEST_F(GameTableTest, TablesSeededAlikeDrawAlikeWhateverElseDraws) {
+    ProbeTable a(8), b(8), other(8);
+    a.SeedRandom(41);
+    b.SeedRandom(41);
+    std::vector<int> fromA, fromB;
+    for (int i = 0; i < 100; ++i) fromA.push_back(a.GetRandomChair());
+    for (int i = 0; i < 100; ++i) {
+        other.GetRandomChair();
+        plat::RandomNext();
+        fromB.push_back(b.GetRandomChair());
+    }
+    EXPECT_EQ(fromA, fromB);
+    EXPECT_GT(std::set<int>(fromA.begin(), fromA.end()).size(), 4u);
 }
 
 TEST_F(GameTableTest, TurnTimeOutsOnManualClock) {

@@ -1,9 +1,13 @@
 // AccountStore: the local game server's accounts in an SQLite database (user id, name, silver,
 // safe-box amount, round counts and the history of round results). Every change is one
 // transaction with prepared statements only, so a stopped or killed server loses nothing that
-// was committed. Thread-safe: one lock around the connection.
+// was committed. The statements are prepared once, when the store opens. Thread-safe: two
+// connections, each behind its own lock: one records rounds (RecordRound, RecordRounds), the
+// other serves everything else, so a read never waits for a round's disk sync.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,11 +50,20 @@ struct RoundEntry {
 // (0: everyone paid in full) and, when short, a line that says who paid what in *note.
 int64_t SettleSilver(std::vector<RoundEntry>& entries, std::string* note);
 
+// A settled round to record: RecordRounds settles its entries and says whether it was stored.
+struct RoundRecord {
+    int32_t table = 0;
+    int32_t round = 0;
+    std::vector<RoundEntry> entries;
+    std::string note;     // SettleSilver's
+    bool stored = false;  // its rows are in the committed transaction
+};
+
 enum class TransferResult { Done, NotEnough, NoAccount, Failed };
 
 class AccountStore {
 public:
-    AccountStore() = default;
+    AccountStore();
     ~AccountStore();
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
@@ -73,6 +86,10 @@ public:
     // score and counts, with one history row each; kept entries' rows are set to their totals.
     // *note as SettleSilver's.
     bool RecordRound(int32_t table, int32_t round, std::vector<RoundEntry>& entries, std::string* note);
+    // Several rounds, in order, in one transaction (one disk sync), each as RecordRound records
+    // it and in a savepoint of its own: a round that cannot be stored leaves the others stored.
+    // Answers whether the transaction committed (else no round is stored).
+    bool RecordRounds(std::vector<RoundRecord>& rounds);
     // Moves amount between the game and the safe box (toGame: safe box to game).
     TransferResult Transfer(uint32_t userId, int64_t amount, bool toGame, Account* after);
     // Adds amount to the game silver (subsidies, awards).
@@ -80,13 +97,24 @@ public:
     // The silver changes of the user's last rounds, newest first.
     std::vector<int32_t> History(uint32_t userId, int limit);
 
-private:
-    bool Exec(const char* sql);
-    bool ReadLocked(uint32_t userId, Account* out);
+    // How often SQLite compiled a statement on the store's connections (its authorizer's calls,
+    // one or more a statement): it stays still once the store is open.
+    uint64_t Compilations() const { return m_compilations; }
+    // Transactions of rounds committed.
+    uint64_t RoundCommits() const { return m_roundCommits; }
 
-    std::mutex m_lock;
-    sqlite3* m_db = nullptr;
+    struct Connection;
+
+private:
+    bool OpenConnection(const std::string& path, int flags, std::unique_ptr<Connection>* out);
+    bool RecordLocked(RoundRecord& r);
+
+    std::mutex m_lock;  // the connection of everything but rounds
+    std::unique_ptr<Connection> m_main;
+    std::mutex m_roundsLock;  // the connection of rounds
+    std::unique_ptr<Connection> m_rounds;
     std::string m_error;
+    std::atomic<uint64_t> m_compilations{0}, m_roundCommits{0};
 };
 
 }  // namespace srv

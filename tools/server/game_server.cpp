@@ -15,6 +15,15 @@ namespace srv {
 
 // ---------------------------------------------------------------- life cycle
 
+uint64_t TableSeed(uint64_t serverSeed, int table) {
+    if (table == 0) return serverSeed;
+    // A SplitMix finaliser: neighbouring tables get unrelated seeds.
+    uint64_t z = serverSeed ^ (uint64_t(uint32_t(table)) * 0xD1B54A32D192ED03ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 GameServer::GameServer(ServerOptions options)
     : m_options(std::move(options)), m_robot(std::make_unique<KwzpRobotPlayer>()) {}
 
@@ -59,7 +68,8 @@ bool GameServer::Start() {
     }
     m_listener = int64_t(listener);
     m_port = a.port;
-    plat::SeedRandom(m_options.seed ? m_options.seed : plat::SteadyMs());
+    const uint64_t seed = m_options.seed ? m_options.seed : plat::SteadyMs();
+    plat::SeedRandom(seed);
 
     const int count = std::max(1, m_options.tables);
     m_roundsAt.assign(size_t(count), 0);
@@ -68,6 +78,7 @@ bool GameServer::Start() {
         t->number = i;
         t->table = std::make_unique<ServerTable>(i, m_options.ruleFlags);
         t->table->SetDeal(m_deal.get());
+        t->table->SeedRandom(TableSeed(seed, i));
         t->round = std::make_unique<KwzpRoundDriver>(*t->table);
         t->robotTable = i < m_options.robotTables;
         m_tables.push_back(std::move(t));
@@ -86,6 +97,7 @@ bool GameServer::Start() {
         return false;
     }
     m_stop = false;
+    m_committer.Start();
     m_gameThread = std::thread([this] { GameLoop(); });
     m_acceptThread = std::thread([this] { AcceptLoop(); });
     return true;
@@ -97,6 +109,8 @@ void GameServer::Stop() {
     m_queueCv.notify_all();
     if (m_acceptThread.joinable()) m_acceptThread.join();
     if (m_gameThread.joinable()) m_gameThread.join();
+    // The rounds handed over are committed; their results are not sent any more.
+    m_committer.Stop();
     plat::CloseSocket(plat::SocketHandle(m_listener));
     m_listener = -1;
     std::map<uint32_t, std::shared_ptr<Conn>> conns;
@@ -166,7 +180,8 @@ void GameServer::GameLoop() {
             std::unique_lock<std::mutex> lk(m_queueLock);
             bool busy = false;
             for (auto& t : m_tables)
-                busy = busy || t->startPending || (t->playing && !t->tingPhase && t->deadline == 0 && t->robotAt == 0);
+                busy = busy || t->startPending ||
+                       (t->playing && !t->settling && !t->tingPhase && t->deadline == 0 && t->robotAt == 0);
             m_queueCv.wait_for(lk, std::chrono::milliseconds(busy ? 0 : 10),
                                [&] { return !m_queue.empty() || m_stop.load(); });
             batch.swap(m_queue);

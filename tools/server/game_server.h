@@ -7,8 +7,9 @@
 // players after a wait; a chair whose client left mid-round is played for.
 //
 // Threads: one accept thread, one reader and one writer thread per connection (frames in,
-// requests queued; queued frames out), and one game thread that owns every table and answers
-// every request without waiting for any client's socket. Start and Stop from one
+// requests queued; queued frames out), one game thread that owns every table and answers
+// every request without waiting for any client's socket, and the round committer's thread that
+// writes the settled rounds (the game thread does not wait for the disk). Start and Stop from one
 // owner thread; Stop ends and joins them all. Counters are readable from any thread.
 //
 // Files by concern: game_server.cpp (life cycle, the game loop, the request routes),
@@ -17,6 +18,7 @@
 // server_hall_watch (a hall following its table); server_tables.h
 // holds the records they share, server_records the byte layouts.
 #pragma once
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -30,6 +32,7 @@
 
 #include "rules/tiles/tile_ids.h"
 #include "tools/server/account_store.h"
+#include "tools/server/round_committer.h"
 #include "tools/server/server_key.h"
 #include "tools/server/server_records.h"
 #include "tools/server/server_subsidy_store.h"
@@ -234,7 +237,10 @@ private:
     struct StepView AfterStep(Table& t, const struct StepView& before);
     // Tells a chair's client the draw it has not asked for, before anything else is done for it.
     void ReleaseHeldDraw(Table& t, int chair);
+    // A round that ended is handed to the round committer; AnnounceRound tells the table its
+    // result once the settlement is durable (chairOf: each entry's chair).
     void FinishRound(Table& t);
+    void AnnounceRound(Table& t, RoundRecord&& record, const std::array<int, 4>& chairOf);
     // The user sits at a table whose round is being played (its silver is at stake there).
     bool SeatedInRunningRound(uint32_t userId) const;
     Bytes SnapshotFor(Table& t, int viewer);
@@ -260,7 +266,8 @@ private:
     std::string m_error;
     ConnectionKey m_key{};
     AccountStore m_store;
-    std::unique_ptr<DealPlan> m_deal;  // null without --deal
+    RoundCommitter m_committer{m_store};  // stopped before the store closes
+    std::unique_ptr<DealPlan> m_deal;     // null without --deal
     uint16_t m_port = 0;
     int64_t m_listener = -1;
     std::atomic<bool> m_stop{false};
@@ -308,6 +315,10 @@ private:
     void MatchRequest(Event& e);
     std::unique_ptr<Match> m_match;
 };
+
+// The seed of table `table`'s own random source: table 0 keeps the server's seed (a one-table run
+// deals as a process-wide source did), the others a scrambled one, so no two tables share a stream.
+uint64_t TableSeed(uint64_t serverSeed, int table);
 
 // Runs the server from a command line (kwzp_server): --port N (0: any free port), --port-file PATH
 // (the bound port, written once listening), --home DIR, --tables N,

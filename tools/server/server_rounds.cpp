@@ -1,8 +1,10 @@
 #include "tools/server/server_rounds.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -422,48 +424,76 @@ void GameServer::ReleaseHeldDraw(Table& t, int chair) {
 }
 
 void GameServer::FinishRound(Table& t) {
-    KwzpRoundDriver& r = *t.round;
-    t.playing = false;
-    t.exitRequest = ExitRequest{};
-    ForgetLookOn(t, 0, -1);
+    if (t.settling) return;
+    // The round stays in play until its settlement is durable: nothing moves at the table, and
+    // a player's silver stays at stake (the safe box refuses it) until the result is sent.
+    t.settling = true;
     t.deadline = t.robotAt = 0;
-    std::vector<int32_t> words = r.Result();
-
-    SettledRound settled;
-    settled.table = t.number;
-    settled.round = ++t.rounds;
-    using namespace table_record;
+    RoundRecord record;
+    record.table = t.number;
+    record.round = ++t.rounds;
+    auto chairs = std::make_shared<std::array<int, kChairs>>();
+    const std::vector<int32_t> words = t.round->Result();
     auto word = [&](int at) { return words.size() > size_t(at) ? words[size_t(at)] : 0; };
     // Every seated chair settles: players against their accounts, computer players against the
     // silver the server keeps for them (a match's only in memory).
-    std::vector<RoundEntry> entries;
-    int chairOf[kChairs] = {};
     bool rows = false;
     for (int c = 0; c < kChairs; ++c) {
         const Seat& s = t.seats[c];
-        settled.userIds[c] = s.userId;
-        settled.silverDelta[c] = word(RESULT_SILVER_DELTA + c);
         if (s.kind == SEAT_EMPTY || !s.user) continue;
         RoundEntry e;
         e.userId = s.userId;
         e.stored = s.kind == SEAT_HUMAN && !t.match;
         e.held = s.user->silver;
-        e.scoreDelta = word(RESULT_SCORE_DELTA + c);
-        e.silverDelta = word(RESULT_SILVER_DELTA + c);
+        e.scoreDelta = word(table_record::RESULT_SCORE_DELTA + c);
+        e.silverDelta = word(table_record::RESULT_SILVER_DELTA + c);
         // A table's computer player keeps its totals in its own account row, where the hall reads them.
         e.kept = s.kind == SEAT_ROBOT && !t.match;
         e.name = s.name;
         e.heldScore = s.user->score;
-        chairOf[entries.size()] = c;
-        entries.push_back(e);
+        (*chairs)[record.entries.size()] = c;
+        record.entries.push_back(e);
         rows = rows || e.stored || e.kept;
     }
-    std::string note;
-    bool settledOk = true;
-    if (rows)
-        settledOk = m_store.RecordRound(t.number, settled.round, entries, &note);
-    else
-        SettleSilver(entries, &note);
+    if (!rows) {
+        SettleSilver(record.entries, &record.note);
+        record.stored = true;
+        AnnounceRound(t, std::move(record), *chairs);
+        return;
+    }
+    // The writer commits it; the game thread announces it once the commit is durable.
+    const int number = t.number;
+    m_committer.Submit(std::move(record), [this, number, chairs](RoundRecord&& done) {
+        Event e;
+        e.kind = Event::TASK;
+        e.task = [this, number, chairs, r = std::make_shared<RoundRecord>(std::move(done))] {
+            AnnounceRound(*m_tables[size_t(number)], std::move(*r), *chairs);
+        };
+        Post(std::move(e));
+    });
+}
+
+void GameServer::AnnounceRound(Table& t, RoundRecord&& record, const std::array<int, kChairs>& chairOf) {
+    KwzpRoundDriver& r = *t.round;
+    t.settling = false;
+    t.playing = false;
+    t.exitRequest = ExitRequest{};
+    ForgetLookOn(t, 0, -1);
+    t.deadline = t.robotAt = 0;
+    std::vector<int32_t> words = r.Result();
+    std::vector<RoundEntry>& entries = record.entries;
+    const std::string& note = record.note;
+    const bool settledOk = record.stored;
+
+    SettledRound settled;
+    settled.table = t.number;
+    settled.round = record.round;
+    using namespace table_record;
+    auto word = [&](int at) { return words.size() > size_t(at) ? words[size_t(at)] : 0; };
+    for (int c = 0; c < kChairs; ++c) {
+        settled.userIds[c] = t.seats[c].userId;
+        settled.silverDelta[c] = word(RESULT_SILVER_DELTA + c);
+    }
     if (!note.empty())
         std::fprintf(stderr, "kwzp_server: table %d round %d: %s\n", t.number, settled.round, note.c_str());
     if (!settledOk) std::fprintf(stderr, "kwzp_server: table %d: the round's settlement was not stored\n", t.number);
@@ -564,10 +594,10 @@ void GameServer::Advance(Table& t) {
     KwzpRobotPlayer& robot = *m_robot;
     KwzpRoundDriver& r = *t.round;
     const uint64_t now = NowMs();
-    if (t.tingPhase) return;
+    if (t.tingPhase || t.settling) return;
     // Only the steps below change the round: each step's view after it is the next one's before.
     StepView view = Capture(r);
-    for (int step = 0; step < kStepsPerTick && t.playing; ++step) {
+    for (int step = 0; step < kStepsPerTick && t.playing && !t.settling; ++step) {
         if (r.Phase() == RoundPhase::ENDED) {
             FinishRound(t);
             return;
@@ -639,7 +669,7 @@ void GameServer::Tick() {
         }
         if (!t.playing) KeepAutoPlayReady(t, now);
         if (!t.playing && t.startPending) TryStartRound(t);
-        if (!t.playing) continue;
+        if (!t.playing || t.settling) continue;
         if (t.tingPhase) {
             if (now < t.tingDeadline) continue;
             {
@@ -704,7 +734,9 @@ std::string GameServer::DescribeWait(Table& t) {
     if (!anyone && !t.playing) return "";
     std::string line = "table " + std::to_string(t.number) + (t.robotTable ? " (computer players)" : "") + ": " +
                        std::to_string(t.rounds) + " rounds; ";
-    if (t.playing) {
+    if (t.settling) {
+        line += "the round's settlement being committed";
+    } else if (t.playing) {
         KwzpRoundDriver& r = *t.round;
         line += "playing, " + std::string(kPhases[int(r.Phase())]) + ", chair " + std::to_string(r.CurrentChair());
         for (int c = 0; c < kChairs; ++c)

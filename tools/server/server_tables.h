@@ -127,6 +127,7 @@ struct GameServer::Table {
     std::unique_ptr<ServerTable> table;
     std::unique_ptr<KwzpRoundDriver> round;
     bool playing = false;
+    bool settling = false;  // the round ended; its settlement is being committed (still playing)
     bool robotTable = false;
     bool match = false;  // a match table: its rounds are played for match points, not the accounts' silver
     int rounds = 0;

@@ -1,5 +1,5 @@
-// What the server's SQLite stores share: a prepared statement, a transaction, and opening the
-// database file the account store created.
+// What the server's SQLite stores share: a prepared statement (used once, or kept and used again),
+// a transaction, and opening the database file the account store created.
 #pragma once
 
 #include <sqlite3.h>
@@ -28,6 +28,10 @@ public:
         return *this;
     }
     int Step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    // Ends the use of a kept statement: a read left on a row would hold its snapshot open.
+    void Reset() {
+        if (m_stmt) sqlite3_reset(m_stmt), sqlite3_clear_bindings(m_stmt);
+    }
     bool Done() { return Step() == SQLITE_DONE; }
     int64_t Int(int col) { return sqlite3_column_int64(m_stmt, col); }
     std::string Blob(int col) {
@@ -38,6 +42,19 @@ public:
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
+};
+
+// One use of a statement kept prepared: reset when the use ends, whichever way it ends.
+class SqliteUse {
+public:
+    explicit SqliteUse(SqliteStatement& s) : m_s(s) {}
+    ~SqliteUse() { m_s.Reset(); }
+    SqliteUse(const SqliteUse&) = delete;
+    SqliteUse& operator=(const SqliteUse&) = delete;
+    SqliteStatement* operator->() const { return &m_s; }
+
+private:
+    SqliteStatement& m_s;
 };
 
 // Opens the existing database file for a further store (no create: the account store made the
@@ -58,14 +75,22 @@ inline bool OpenStoreDatabase(const std::string& path, sqlite3** db, std::string
     return false;
 }
 
-// BEGIN IMMEDIATE .. COMMIT, rolled back unless committed.
+// The statements of a transaction, kept prepared by a store that begins many.
+struct SqliteTransactionStatements {
+    explicit SqliteTransactionStatements(sqlite3* db)
+        : begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"), rollback(db, "ROLLBACK") {}
+    bool Ok() const { return begin.Ok() && commit.Ok() && rollback.Ok(); }
+    SqliteStatement begin, commit, rollback;
+};
+
+// BEGIN IMMEDIATE .. COMMIT, rolled back unless committed; with kept statements when given.
 class SqliteTransaction {
 public:
-    explicit SqliteTransaction(sqlite3* db) : m_db(db) {
-        m_open = db && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    explicit SqliteTransaction(sqlite3* db, SqliteTransactionStatements* kept = nullptr) : m_db(db), m_kept(kept) {
+        m_open = db && Run(kept ? &kept->begin : nullptr, "BEGIN IMMEDIATE");
     }
     ~SqliteTransaction() {
-        if (m_open) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_open) Run(m_kept ? &m_kept->rollback : nullptr, "ROLLBACK");
     }
     SqliteTransaction(const SqliteTransaction&) = delete;
     SqliteTransaction& operator=(const SqliteTransaction&) = delete;
@@ -73,13 +98,19 @@ public:
     bool Commit() {
         if (!m_open) return false;
         m_open = false;
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (Run(m_kept ? &m_kept->commit : nullptr, "COMMIT")) return true;
+        Run(m_kept ? &m_kept->rollback : nullptr, "ROLLBACK");
         return false;
     }
 
 private:
+    bool Run(SqliteStatement* kept, const char* sql) {
+        if (!kept) return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        SqliteUse use(*kept);
+        return use->Step() == SQLITE_DONE;
+    }
     sqlite3* m_db;
+    SqliteTransactionStatements* m_kept;
     bool m_open = false;
 };
 

@@ -191,7 +191,14 @@ TEST_F(MatchRoomTest, WholeMatchFromSignUpToAwards) {
 
     ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfResult) && b.Find(kNtfResult); }, 90000));
     ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfEnd) && b.Find(kNtfEnd); }, 1000));
+    // Both may be out after the first stage while the other table plays on: wait for the end.
     int phase = -1;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Rows(&phase);
+            return phase == 2;
+        },
+        90000));
     const auto rows = Rows(&phase);
     EXPECT_EQ(phase, 2);  // over
     ExpectFinalPlaces(rows);
