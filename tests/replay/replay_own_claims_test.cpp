@@ -371,6 +371,9 @@ TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAStepBackRepeatsNoLine) {
                              T(0, 9, 0), T(0, 9, 1), T(0, 9, 2), T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)}));
     Run(12000);
     Live(229810, RecordWords(10));
+    // Chair 2 wins on its own draw ("自摸胡!" in the chat), then a discard and the result.
+    Live(229800, RecordWords(71, {{2, 3}, {3, 2}, {4, -1}, {5, 2}, {6, T(2, 5, 0)}}));
+    Live(222170, RecordWords(54, {{1, 3}, {21, T(1, 9, 0)}}));
     Live(211080, RecordWords(kwzp_record::RESULT_BASE_BYTES / 4));
     ASSERT_EQ(Files().size(), 1u);
     const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
@@ -386,6 +389,7 @@ TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAStepBackRepeatsNoLine) {
     for (const std::string& line : atEnd) all += line + "\n";
     ASSERT_FALSE(atEnd.empty());
     EXPECT_EQ(atEnd.front(), "welcome at table 3") << all;
+    EXPECT_NE(all.find("自摸胡!"), std::string::npos) << all;
     replay->OnPreviousStep();
     Run(300);
     for (const std::string& line : view.bar.lines)
