@@ -152,6 +152,17 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
                  kwzp->Connection().TakeAllowance(kwzp->GetUserIdAtChair(my));
              }
          }},
+        {Wire(UiEvent::BoardEvent3),  // a replay starts over: no effect of a later step stays
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             for (auto& pictures : b.m_seatObjects)
+                 for (PictureEntity* p : pictures) {
+                     if (!p) continue;
+                     b.CancelObjectActions(p->GetId());
+                     p->SetAngle(0.0);
+                     p->Deactivate();
+                     p->Refresh();
+                 }
+         }},
         {Wire(BoardEvent::DeclareEffectEnd),
          [](CKwzpBoard& b, const ObjectEvent&) {
              for (PictureEntity* p : b.m_seatObjects[0])

@@ -410,6 +410,34 @@ int RunModal(WindowParams p, ModalLoop& loop, int fallback) {
 
 }  // namespace
 
+namespace {
+
+// Names compared byte by byte, but a run of digits by its value: a replay's name ends with the
+// time it was saved ("21时2分" before "21时10分").
+bool NumbersByValue(const std::string& a, const std::string& b) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && digit(a[ei])) ++ei;
+            while (ej < b.size() && digit(b[ej])) ++ej;
+            size_t si = i, sj = j;
+            while (si + 1 < ei && a[si] == '0') ++si;
+            while (sj + 1 < ej && b[sj] == '0') ++sj;
+            if (ei - si != ej - sj) return ei - si < ej - sj;
+            if (const int c = a.compare(si, ei - si, b, sj, ej - sj); c != 0) return c < 0;
+            i = ei, j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i, ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+}  // namespace
+
 std::string ChooseFile(WindowId owner, const std::string& gbkCaption, const std::string& folder,
                        const std::string& extension) {
     if (IsScripted()) {
@@ -423,6 +451,7 @@ std::string ChooseFile(WindowId owner, const std::string& gbkCaption, const std:
     std::vector<std::string> names;
     for (const DirEntry& e : ListDirectory(folder))
         if (!e.isDirectory && EndsWithNoCase(e.name, extension)) names.push_back(e.name);
+    std::stable_sort(names.begin(), names.end(), NumbersByValue);
     Chooser chooser(names);
     if (!names.empty()) chooser.Select(0);
     ModalLoop loop;

@@ -35,7 +35,7 @@ void ScriptMessageBoxAnswers(const std::vector<int>& answers);
 // The boxes asked since the last call, oldest first.
 std::vector<AskedMessageBox> TakeAskedMessageBoxes();
 // A modal chooser of one file of a folder (a Windows-style GBK path): the files whose names end
-// with `extension` (".lmrep"; any case), sorted by name. A click selects, a double click, Enter or
+// with `extension` (".lmrep"; any case), sorted by name with runs of digits by their value. A click selects, a double click, Enter or
 // "打开" opens, Escape, closing or "取消" cancels. Answers folder + "\\" + name, or an empty text
 // when the user cancelled or the folder holds no such file. Scripted: answers the next scripted
 // name joined to the folder (an empty name or none left: cancelled) and records the folder.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/core/game_app.h"
+#include "app/core/ui_events.h"
 #include "app/windows/frame_window.h"
 #include "engine/core/layout_object.h"
 #include "engine/core/picture_entity.h"
@@ -435,7 +436,17 @@ void CGameReplay::StartScoreHistory() {
     const int32_t totals[8] = {};
     app->SetScoreHistory(ring, totals, 0);
     app->SetFirstScoreRound(std::clamp(round, 1, kMostRounds));
-    if (SystemBarServices* bar = app->GetSystemBar()) bar->RefreshAdvertScores();
+    if (SystemBarServices* bar = app->GetSystemBar()) {
+        bar->RefreshAdvertScores();
+        // The chat and the side panels start over with the file's table and players: the welcome
+        // line names the file's table, a step back does not repeat the lines of the steps before
+        // it, and the user list shows the figures the round started with.
+        if (auto* object = dynamic_cast<SceneObject*>(bar)) {
+            const ObjectEvent clear = MakeObjectEvent(0, Wire(UiEvent::BarClearChat), 0, 0);
+            object->HandleEvent(&clear);
+        }
+        bar->OnInitDone();
+    }
 }
 
 int64_t CGameReplay::Step() {
@@ -505,10 +516,8 @@ void CGameReplay::StepBack() {
 }
 
 void CGameReplay::SeekToRecord(uint32_t n) {
-    if (n < m_index) {
-        m_index = 0;
-        m_lastTime = 0;
-    }
+    // Back: the table, the players' figures and the scores as the file starts, then forward again.
+    if (n < m_index) Prepare();
     while (m_index < n)
         if (Step() < 0) break;
 }

@@ -28,7 +28,8 @@ void CMahjongBoard::PrepareNextRound() {
     CGameApp* app = GetGameApp();
     if (!app || app->IsGameStarted() || app->IsMatchMode()) return;
     ClearTable();
-    if (IsLookOn()) return;
+    // A replay plays no next round: nothing to start.
+    if (IsLookOn() || app->IsReplayMode()) return;
     SetShown(m_btnStartGame, true);
     SetShown(m_sloganSurface, true);
 }
@@ -39,7 +40,7 @@ void CKwzpBoard::PrepareNextRound() {
     if (!app || app->IsGameStarted()) return;
     if (!app->IsMatchMode()) {
         ClearTable();
-        if (!IsLookOn()) {
+        if (!IsLookOn() && !app->IsReplayMode()) {
             SetShown(m_btnStartGame, true);
             SetShown(m_sloganSurface, true);
             const int room = app->GetRoomType();

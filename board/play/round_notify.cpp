@@ -7,9 +7,12 @@
 
 #include "app/core/game_app.h"
 #include "app/notifications/visit_data.h"
+#include "board/board_visibility.h"
 #include "board/kwzp_board.h"
 #include "board/play/play_support.h"
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
+#include "engine/widgets/button.h"
 #include "net/qfx_log.h"
 #include "platform/bytes.h"
 #include "rules/gamedata/kwzp_game_data.h"
@@ -88,6 +91,10 @@ void CKwzpBoard::OnRoundInfo() {
         ChatLine(app, line);
     }
     for (const char* name : {"btn_StartGame", "bit_slogan", "btn_HuanZhuo"}) ShowNamed(this, name, false);
+    // And by the members: the slogan's surface has no name.
+    SetShown(m_btnStartGame, false);
+    SetShown(m_sloganSurface, false);
+    SetShown(m_btnChangeTable, false);
     ResetSeats();
     WaitPicture().HideWaitPicture();
     SetRoundRunning();
@@ -131,6 +138,8 @@ void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
             if (plate) plate->ShowReady();
         }
     }
+    CGameApp* app = GetGameApp();
+    if (app && app->IsReplayMode()) return;
     ShowNamed(this, "btn_StartGame", true);
     m_closeCountdown.StartCloseCountdown();
 }

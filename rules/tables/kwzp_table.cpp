@@ -141,9 +141,18 @@ void CKwzpTable::Log(const char* text) {
 
 // ---------------------------------------------------------------- scoring
 
+int32_t CKwzpTable::HuUnits(int chair) const {
+    if (!ValidMeldChair(chair) || m_huValues[chair] <= 0) return 0;
+    return std::min(m_huValues[chair], m_maxFan);
+}
+
+int32_t CKwzpTable::DealerUnits(int chair) const {
+    return m_dealerWon && ValidMeldChair(chair) && chair == m_dealer ? kKwzpFans[FAN_ZHUANG_JIA_HU].points : 0;
+}
+
 int CKwzpTable::PayHu(int winner, int payer, int /*x*/) {
     if (!ValidMeldChair(winner)) return 0;
-    const int32_t v = std::min(m_huValues[winner], m_maxFan);
+    const int32_t v = HuUnits(winner);
     if (m_outKind[winner] != OUT_SELF_DRAWN) {
         if (!ValidMeldChair(payer) || payer == winner) return 0;
         m_roundScore[payer] -= v;
@@ -193,8 +202,7 @@ int CKwzpTable::OnAddedGangDone(const int32_t* request, int words) { return PayG
 
 int CKwzpTable::FillRoundScores(const int32_t* record, int x, int chair, int32_t* out8) {
     if (!out8) return 0;
-    if (m_dealerWon && ValidMeldChair(m_dealer)) {
-        const int32_t unit = kKwzpFans[FAN_ZHUANG_JIA_HU].points;
+    if (const int32_t unit = DealerUnits(m_dealer); unit != 0) {
         for (int c = 0; c < m_chairCount && c < KWZP_CHAIRS; ++c)
             if (c != m_dealer) m_roundScore[c] -= unit;
         if (ValidMeldChair(chair)) m_roundScore[chair] += 3 * unit;
@@ -299,7 +307,6 @@ int32_t CKwzpTable::ComputeEscapePenalty(int chair, int32_t multiple, int32_t* s
 }
 
 int CKwzpTable::TotalFan(const HuRecord& record, int n) {
-    if (n < 1) return m_dealerWon ? 1 : 0;
     int64_t total = 0;
     for (int f = 0; f < n && f < HU_RECORD_FANS; ++f) {
         const int32_t p = record.fans[f];
@@ -309,7 +316,6 @@ int CKwzpTable::TotalFan(const HuRecord& record, int n) {
             total *= -int64_t(p);
         total = std::min<int64_t>(total, INT32_MAX);
     }
-    if (m_dealerWon) total = std::min<int64_t>(total + 1, INT32_MAX);
     return int(total);
 }
 
@@ -640,7 +646,9 @@ int CKwzpTable::BuildFanRecord(int chair, int32_t out[43], const HuRecord& recor
     out[1] = record.flags;
     out[2] = record.flags2;
     std::copy(record.fans, record.fans + HU_RECORD_FANS, out + 3);
-    out[35] = TotalFan(record, HU_RECORD_FANS);
+    // A winner's total is what each of his payers paid for the hand (the dealer fan only in the
+    // dealer's own); another chair's is its record's fans.
+    out[35] = m_huValues[chair] > 0 ? PaidFan(chair) : TotalFan(record, HU_RECORD_FANS);
     out[36] = m_gangExtra[chair];
     out[37] = m_gangScore[chair];
     out[38] = m_huOrder[chair];

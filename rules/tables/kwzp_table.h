@@ -272,6 +272,12 @@ public:
 
     // ---- scoring and round end ----
     virtual int PayHu(int winner, int payer, int x);
+    // Units each payer owes a winner for the hand (capped at m_maxFan), and the dealer fan's units
+    // (only the dealer's, only when he won). Payments and the shown total both come from these.
+    int32_t HuUnits(int chair) const;
+    int32_t DealerUnits(int chair) const;
+    // A winner's total fan as paid: HuUnits + DealerUnits.
+    int32_t PaidFan(int chair) const { return HuUnits(chair) + DealerUnits(chair); }
     // The gang's maker is the request's acting chair (word 3); they answer its gang score.
     int OnConcealedGangDone(const int32_t* request, int words) override;
     int OnExposedGangDone(const int32_t* request, int words) override;

@@ -182,6 +182,16 @@ TEST_F(RealChooser, KeysPickAReplayOfTheFolder) {
     EXPECT_EQ(Finish(), folder + "\\b.lmrep");
 }
 
+// Replays named by the time they were saved are listed in that order: 21h2m before 21h10m.
+TEST_F(RealChooser, NamesAreListedWithTheirNumbersByValue) {
+    for (const char* name : {"r_21h10m5s.lmrep", "r_21h2m30s.lmrep"}) std::ofstream(Home() / "replays" / name) << "x";
+    Open();
+    Press(VK_DOWN);
+    Press(VK_DOWN);
+    Press(VK_RETURN);
+    EXPECT_EQ(Finish(), folder + "\\r_21h2m30s.lmrep");
+}
+
 TEST_F(RealChooser, DoubleClickOnARowOpensItAndEscapeCancels) {
     Open();
     // The first row of the list starts 12 pixels in; rows are 22 pixels high.

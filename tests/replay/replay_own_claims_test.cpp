@@ -7,14 +7,19 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/core/result_codes.h"
+#include "app/core/ui_events.h"
+#include "engine/core/layout_object.h"
 #include "app/requests/game_connection.h"
 #include "board/board_fixture.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "platform/bytes.h"
 #include "platform/textcodec.h"
@@ -233,6 +238,66 @@ TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
     EXPECT_EQ(app->GetFirstScoreRound(), 2);
 }
 
+// The own chair deals with four m1 and lays them as a concealed gang on its first turn, then pengs
+// p2: the replay's end shows both melds as the live table did.
+TEST_F(OwnClaimsReplay, AConcealedGangOnTheDealersFirstTurnIsInTheReplay) {
+    using namespace kwzp_record;
+    Start(false);
+    Bytes start = RoundStart({T(0, 1, 0), T(0, 1, 1), T(0, 1, 2), T(0, 1, 3), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0),
+                              T(2, 4, 0), T(2, 5, 0), T(1, 7, 0), T(1, 8, 0), T(2, 9, 0), T(0, 5, 0), T(0, 6, 0)});
+    SetWord(start, RI_DEALER, kOwnChair);
+    SetWord(start, RI_CURRENT, kOwnChair);
+    SetWord(start, RI_FIRST_PLAYER, kOwnChair);
+    for (size_t c = 0; c < 4; ++c) SetWord(start, 49 + c, int(c) == kOwnChair ? 14 : 13);
+    Live(211040, start);
+    Run(12000);
+    Replacement(229047, T(0, 7, 0));
+    ASSERT_EQ(board->MakeConcealedGang(T(0, 1, 0)), 1);
+    Run(500);
+    Live(229810, RecordWords(10));
+    OwnDiscard(T(2, 9, 0));
+    Drawn(2, -1);
+    Thrown(2, T(1, 2, 2), 0x01 | 0x20);
+    board->OnPengClicked();
+    Live(229170, RecordWords(4, {{3, kOwnChair}}));
+    OwnDiscard(T(1, 8, 0));
+    const std::string live = TableView(board);
+    const size_t own = live.find("seat 3 standing");
+    ASSERT_NE(own, std::string::npos) << live;
+    const std::string ownMelds = live.substr(own, live.find(" | discards", own) - own);
+    EXPECT_EQ(std::count(ownMelds.begin(), ownMelds.end(), '/'), 4 + 3) << live;
+    Live(211080, RecordWords(RESULT_BASE_BYTES / 4));
+    ASSERT_EQ(Files().size(), 1u);
+    const std::string liveEnd = TableView(board);
+    const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
+    Stop();
+
+    OpenReplay(FolderText() + name);
+    ASSERT_TRUE(replay->Image().IsLoaded());
+    Run(12000);
+    // The round's start took the start button and the slogan away, the slogan by its surface.
+    ASSERT_NE(board->m_btnStartGame, nullptr);
+    ASSERT_NE(board->m_sloganSurface, nullptr);
+    board->m_btnStartGame->Activate();
+    board->m_sloganSurface->Activate();
+    // A declaration's effect of a later step (its backdrop turned) stays not when played again.
+    PictureEntity* effect = board->m_seatObjects[0][0];
+    ASSERT_NE(effect, nullptr);
+    effect->Activate();
+    effect->SetAngle(30.0);
+    replay->Reset();
+    Run(12000);
+    EXPECT_FALSE(effect->IsActive());
+    EXPECT_FALSE(board->m_btnStartGame->IsActive());
+    EXPECT_FALSE(board->m_sloganSurface->IsActive());
+    StepToEnd();
+    EXPECT_EQ(TableView(board), liveEnd);
+    // 确定 on the replay's result: no next round to start in a replay.
+    board->PrepareNextRound();
+    EXPECT_FALSE(board->m_btnStartGame->IsActive());
+    EXPECT_FALSE(board->m_sloganSurface->IsActive());
+}
+
 TEST_F(OwnClaimsReplay, AClaimDecidedByTheServersWaitIsRecordedAfterThatNotification) {
     Start(false);
     Live(211040, RoundStart({T(0, 1, 0), T(0, 1, 1), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0), T(2, 3, 1), T(2, 3, 2),
@@ -269,6 +334,69 @@ TEST_F(OwnClaimsReplay, AClaimDecidedByTheServersWaitIsRecordedAfterThatNotifica
     EXPECT_EQ(plat::LoadLe32(meld.data + 16), 0u);                                // the discarder
     EXPECT_EQ(plat::LoadLe32(meld.data + 20), static_cast<uint32_t>(T(0, 1, 2)));
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 229185u), 1);
+}
+
+// The side bar's chat as the replay leaves it: the lines since its last clearing, and each start
+// of the bar (its welcome line) with the table the application then knows.
+class ChatBar : public LayoutObject, public SystemBarServices {
+public:
+    void OnInitDone() override { lines.push_back("welcome at table " + std::to_string(tableNo ? tableNo() : -1)); }
+    void NavigateAdvert() override {}
+    void RefreshMatchList() override {}
+    void AppendChatText(const std::string& markup) override { lines.push_back(markup); }
+    uint32_t HandleEvent(const ObjectEvent* ev) override {
+        if (ev && ev->code == Wire(UiEvent::BarClearChat)) lines.clear();
+        return 1;
+    }
+    std::function<int()> tableNo;
+    std::vector<std::string> lines;
+};
+
+class ChatView : public replaytest::ReplayView {
+public:
+    SystemBarServices* GetSystemBar() override { return &bar; }
+    ChatBar bar;
+};
+
+class ReplayChat : public replaytest::LiveTable<ClaimApp, ChatView> {
+protected:
+    ReplayChat() : LiveTable({"kwzp-replay-chat", "chat", "chat", 2}) {}
+};
+
+// The replay's chat names the file's table (the third), and a step back repeats no line of the
+// steps before it.
+TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAStepBackRepeatsNoLine) {
+    Start(false);
+    Live(211040, RoundStart({T(0, 1, 0), T(0, 1, 1), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0), T(2, 3, 1), T(2, 3, 2),
+                             T(0, 9, 0), T(0, 9, 1), T(0, 9, 2), T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)}));
+    Run(12000);
+    Live(229810, RecordWords(10));
+    // Chair 2 wins on its own draw ("自摸胡!" in the chat), then a discard and the result.
+    Live(229800, RecordWords(71, {{2, 3}, {3, 2}, {4, -1}, {5, 2}, {6, T(2, 5, 0)}}));
+    Live(222170, RecordWords(54, {{1, 3}, {21, T(1, 9, 0)}}));
+    Live(211080, RecordWords(kwzp_record::RESULT_BASE_BYTES / 4));
+    ASSERT_EQ(Files().size(), 1u);
+    const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
+    Stop();
+
+    view.bar.tableNo = [this] { return app ? app->GetTableNo() + 1 : -1; };
+    OpenReplay(FolderText() + name);
+    ASSERT_TRUE(replay->Image().IsLoaded());
+    Run(12000);
+    StepToEnd();
+    const std::vector<std::string> atEnd = view.bar.lines;
+    std::string all;
+    for (const std::string& line : atEnd) all += line + "\n";
+    ASSERT_FALSE(atEnd.empty());
+    EXPECT_EQ(atEnd.front(), "welcome at table 3") << all;
+    EXPECT_NE(all.find("自摸胡!"), std::string::npos) << all;
+    replay->OnPreviousStep();
+    Run(300);
+    for (const std::string& line : view.bar.lines)
+        EXPECT_LE(std::count(view.bar.lines.begin(), view.bar.lines.end(), line),
+                  std::count(atEnd.begin(), atEnd.end(), line))
+            << line << "\nat the end:\n"
+            << all;
 }
 
 }  // namespace

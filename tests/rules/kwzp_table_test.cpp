@@ -189,9 +189,50 @@ TEST_F(KwzpTableTest, TotalFanAndMultipliers) {
     r.fans[1] = 10, r.fans[5] = 1, r.fans[9] = -2;
     EXPECT_EQ(t.TotalFan(r, 32), 22);
     EXPECT_EQ(t.CountMultipliers(r, 32), 2);
+    // The dealer fan belongs to the dealer's own total (PaidFan), not to every record's.
     t.m_dealerWon = 1;
-    EXPECT_EQ(t.TotalFan(r, 32), 23);
-    EXPECT_EQ(t.TotalFan(r, 0), 1);
+    EXPECT_EQ(t.TotalFan(r, 32), 22);
+    EXPECT_EQ(t.TotalFan(r, 0), 0);
+}
+
+// The total fan each winner's record shows is what each of its payers paid: the dealer and a
+// non-dealer both win on their own draw (the dealer first), then the round is settled.
+TEST_F(KwzpTableTest, ShownTotalFanIsWhatEachPayerPaid) {
+    struct Case {
+        const char* name;
+        int dealer;        // the first winner is chair 0, the second chair 2
+        int32_t hu0, hu2;  // their hand values
+    };
+    const Case cases[] = {
+        {"dealer and a non-dealer win", 0, 5, 2},
+        {"two non-dealers win", 1, 5, 2},
+        {"a hand above the cap beside the dealer", 0, 3, 25},
+    };
+    for (const Case& c : cases) {
+        CKwzpTable t;
+        t.SetDealer(c.dealer);
+        HuRecord r;
+        ClearHuRecord(&r);
+        r.fans[FAN_DIAO_WANG] = 1, r.fans[FAN_ZI_MO] = 1;
+        t.SetHuValue(0, c.hu0);
+        t.m_outKind[0] = OUT_SELF_DRAWN;
+        t.PayHu(0, -1, 0);
+        t.SetHuValue(2, c.hu2);
+        t.m_outKind[2] = OUT_SELF_DRAWN;
+        t.PayHu(2, -1, 0);
+        t.ComputeResultFlags(0);
+        int32_t out[8] = {};
+        t.FillRoundScores(nullptr, 0, 0, out);
+        int32_t fan0[43] = {}, fan2[43] = {};
+        t.BuildFanRecord(0, fan0, r);
+        t.BuildFanRecord(2, fan2, r);
+        // Chairs 1 and 3 paid both winners; chair 2 paid the first and was paid by 1 and 3; a
+        // non-dealer's dealer fan is never paid.
+        EXPECT_EQ(-out[1], fan0[35] + fan2[35]) << c.name;
+        EXPECT_EQ(-out[3], fan0[35] + fan2[35]) << c.name;
+        EXPECT_EQ(out[2], 2 * fan2[35] - fan0[35]) << c.name;
+        EXPECT_EQ(out[0], 3 * fan0[35]) << c.name;
+    }
 }
 
 TEST_F(KwzpTableTest, ResultFlagsWinningSideAndNextDealer) {

@@ -23,9 +23,9 @@ constexpr size_t kRoundInfoSelfDrawnWord = 15;
 constexpr uint32_t kSelfDrawnHuFlag = 0x8;
 
 // One line per settled round, for checks that compare a client's result window with the
-// server: the silver per gang, then each chair's user, silver and score change, fee, whether it
-// won (a round goes on after a hu, so several may), gangs and fans (the total, then index:value;
-// a chair that did not win may have them too).
+// server: the silver per gang and the dealer, then each chair's user, silver and score change, fee,
+// whether it won (a round goes on after a hu, so several may), gangs, hu order, the chair it won
+// from and fans (the total, then index:value; a chair that did not win may have them too).
 void LogSettlement(int table, int round, const uint32_t (&users)[4], const std::vector<int32_t>& words) {
     using namespace table_record;
     auto word = [&](size_t i) { return i < words.size() ? words[i] : 0; };
@@ -38,6 +38,7 @@ void LogSettlement(int table, int round, const uint32_t (&users)[4], const std::
     add(" table ", table);
     add(": round ", round);
     add(" settled: pergang ", word(size_t(RESULT_BASE_SILVER)));
+    add(" dealer ", word(size_t(RESULT_DEALER)));
     const size_t records = size_t(std::clamp(word(145), 0, 4));
     for (int c = 0; c < 4; ++c) {
         const size_t k = size_t(c);
@@ -51,6 +52,8 @@ void LogSettlement(int table, int round, const uint32_t (&users)[4], const std::
             const size_t at = 569 + 43 * r;  // the per-chair fan records after the 2276-byte record
             if (word(at) != c) continue;
             add(" gangs ", int64_t(word(at + 36)) + word(at + 37));
+            add(" order ", word(at + 38));
+            add(" from ", word(at + 39));
             add(" fans ", word(at + 35));
             for (size_t f = 0; f < 32; ++f) {
                 if (word(at + 3 + f) == 0) continue;

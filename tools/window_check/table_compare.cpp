@@ -50,6 +50,10 @@ bool ReadChair(const std::string& part, ServerChair* out) {
             c.won = won == 1;
         } else if (word == "gangs")
             ok = bool(in >> c.gangs);
+        else if (word == "order")
+            ok = bool(in >> c.order);
+        else if (word == "from")
+            ok = bool(in >> c.from);
         else if (word == "fans") {
             ok = bool(in >> c.totalFan);
             c.hasFans = ok;
@@ -80,6 +84,8 @@ std::vector<ServerSettlement> ReadSettlements(const std::string& log) {
                         &s.perGang, &used) != 3)
             continue;
         std::string rest = line.substr(size_t(used));
+        int dealer = -1;
+        if (std::sscanf(rest.c_str(), " dealer %d", &dealer) == 1 && dealer >= 0 && dealer < 4) s.dealer = dealer;
         bool ok = true;
         for (size_t bar = rest.find('|'); ok && bar != std::string::npos;) {
             const size_t next = rest.find('|', bar + 1);
@@ -129,6 +135,42 @@ std::string ResultWindowProblem(const WindowMap& map, const ServerSettlement& ro
         if (panel.silver != silver)
             return where + "the score panel of " + Chair(panel.seat) + " shows silver " + std::to_string(panel.silver) +
                    ", the server's settlement makes it " + std::to_string(silver);
+    }
+    return "";
+}
+
+std::string FanSilverProblem(const ServerSettlement& round) {
+    constexpr int kSelfDrawnFan = 28, kDealerFan = 1;
+    const std::string where = "round " + std::to_string(round.round) + ": ";
+    if (round.dealer < 0) return where + "the settlement line names no dealer";
+    long long units[4] = {};
+    for (const ServerChair& w : round.chairs) {
+        if (!w.won) continue;
+        if (!w.hasFans || w.order < 1) return where + Chair(w.chair) + " won without a fan record";
+        const long long dealerFan = w.chair == round.dealer ? kDealerFan : 0;
+        const long long hand = w.totalFan - dealerFan;
+        for (const ServerChair& p : round.chairs) {
+            if (p.chair == w.chair) continue;
+            long long paid = 0;
+            if (w.fans.count(kSelfDrawnFan)) {
+                if (!p.won || p.order > w.order) paid = hand;
+            } else if (p.chair == w.from) {
+                paid = hand;
+            }
+            paid += dealerFan;
+            units[p.chair] -= paid;
+            units[w.chair] += paid;
+        }
+    }
+    long long base = 0;
+    for (const ServerChair& c : round.chairs)
+        if (units[c.chair] != 0 && base == 0) base = (c.silver + c.fee - c.gangs * round.perGang) / units[c.chair];
+    for (const ServerChair& c : round.chairs) {
+        const long long silver = c.silver + c.fee - c.gangs * round.perGang;
+        if (silver != base * units[c.chair])
+            return where + Chair(c.chair) + " was settled " + std::to_string(silver) +
+                   " silver for the hands, while the fan totals shown make it " + std::to_string(units[c.chair]) +
+                   " fans at " + std::to_string(base) + " silver each";
     }
     return "";
 }

@@ -20,7 +20,8 @@ struct ServerChair {
     bool won = false;
     bool hasFans = false;  // the record held a fan record for the chair
     int totalFan = 0;
-    std::map<int, int> fans;  // fan index -> value, the non-zero ones
+    int order = 0, from = -1;  // the hu order (1, 2, ...) and the chair a discard was won from
+    std::map<int, int> fans;   // fan index -> value, the non-zero ones
 };
 
 // A settlement line of the server's log ("table T: round R settled: pergang P | chair C user U
@@ -28,6 +29,7 @@ struct ServerChair {
 struct ServerSettlement {
     int table = -1, round = -1;
     long long perGang = 0;
+    int dealer = -1;  // -1: the line does not tell
     std::vector<ServerChair> chairs;
     const ServerChair* Chair(int chair) const;
     const ServerChair* OfUser(uint32_t user) const;
@@ -41,6 +43,12 @@ std::vector<ServerSettlement> ReadSettlements(const std::string& log);
 // "" when every row of the result window (and its score panel) shows the server's settlement:
 // each chair's silver change, gang silver, fan total and fans; else the first difference.
 std::string ResultWindowProblem(const WindowMap& map, const ServerSettlement& round);
+
+// "" when the silver each chair paid or received for the hands (its change with its fee and without
+// its gang silver) is the fan totals settled for the winners times one base: a self-drawn winner
+// (自摸 among its fans) from every chair still playing at its hu order, another from the chair it
+// won from, the dealer's dealer fan from every other chair. Else the first chair that differs.
+std::string FanSilverProblem(const ServerSettlement& round);
 
 // "" when the database's row of the user agrees with the settlement's chair of the user.
 std::string SettledRowProblem(const SettledRow& row, const ServerSettlement& round, uint32_t user);

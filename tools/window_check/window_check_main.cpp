@@ -598,6 +598,8 @@ private:
                 if (ResultWindowProblem(m_map, round).empty()) return true;  // this one, checked already
             } else {
                 problem = ResultWindowProblem(m_map, round);
+                // The fan totals shown are what was paid (a match's rounds pay no silver).
+                if (problem.empty() && m_o.matchId <= 0 && round.Winners() > 0) problem = FanSilverProblem(round);
                 SettledRow row;
                 if (problem.empty() && m_o.matchId <= 0 && ReadLastRound(m_o.db, m_o.user, &row, &problem))
                     problem = SettledRowProblem(row, round, uint32_t(m_o.user));
@@ -614,7 +616,7 @@ private:
         ++m_resultsChecked;
         m_comparedRounds.insert({round.table, round.round});
         std::printf("window check: round %d's result window agrees with the server's settlement and database "
-                    "(%d winners)\n",
+                    "(%d winners; fan totals as paid)\n",
                     round.round, round.Winners());
         std::fflush(stdout);
         Shot("result-" + std::to_string(m_resultsChecked));

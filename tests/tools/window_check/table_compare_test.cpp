@@ -99,6 +99,45 @@ TEST(TableCompare, ResultWindowAgainstTheSettlement) {
     }
 }
 
+// The fan totals settled for the winners against the silver each chair paid or received.
+TEST(TableCompare, FanTotalsAgainstTheSilverPaid) {
+    auto line = [](const std::string& chairs) {
+        return ReadSettlements("kwzp_server: table 1: round 2 settled: pergang 10 dealer 0" + chairs + "\n").at(0);
+    };
+    struct Case {
+        const char* name;
+        std::string chairs;
+        bool agrees;
+    };
+    // The dealer (chair 0) draws his win first, 5 fans and the dealer fan; chair 2 draws his after,
+    // 调王 and 自摸; the base is 10 silver a fan.
+    const std::string dealer = " | chair 0 user 10001 silver 180 score 0 fee 0 won 1 gangs 0 order 1 from 0 fans 6 "
+                               "22:4 28:1";
+    const Case cases[] = {
+        {"two self-drawn winners beside the dealer",
+         dealer + " | chair 1 user 0 silver -80 score 0 fee 0 won 0 | chair 2 user 0 silver -20 score 0 fee 0 won 1 "
+                  "gangs 0 order 2 from 0 fans 2 19:1 28:1 | chair 3 user 0 silver -80 score 0 fee 0 won 0",
+         true},
+        {"the non-dealer's total holds the dealer fan",
+         dealer + " | chair 1 user 0 silver -80 score 0 fee 0 won 0 | chair 2 user 0 silver -20 score 0 fee 0 won 1 "
+                  "gangs 0 order 2 from 0 fans 3 19:1 28:1 | chair 3 user 0 silver -80 score 0 fee 0 won 0",
+         false},
+        {"a hu on a discard is paid by its discarder alone, fees and gangs aside",
+         " | chair 0 user 10001 silver -20 score 0 fee 20 won 0 | chair 1 user 0 silver 50 score 0 fee 0 won 1 "
+         "gangs 1 order 1 from 3 fans 4 9:4 | chair 2 user 0 silver -10 score 0 fee 0 won 0 gangs -1 | chair 3 "
+         "user 0 silver -40 score 0 fee 0 won 0",
+         true},
+        {"a discarder charged too little",
+         " | chair 0 user 10001 silver 0 score 0 fee 0 won 0 | chair 1 user 0 silver 40 score 0 fee 0 won 1 gangs 0 "
+         "order 1 from 3 fans 4 9:4 | chair 2 user 0 silver 0 score 0 fee 0 won 0 | chair 3 user 0 silver -30 "
+         "score 0 fee 0 won 0",
+         false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FanSilverProblem(line(c.chairs)).empty(), c.agrees) << c.name;
+    // A line without the dealer cannot be checked.
+    EXPECT_NE(FanSilverProblem(ReadSettlements(kLog).at(0)), "");
+}
+
 TEST(TableCompare, DatabaseRowAgainstTheSettlement) {
     const ServerSettlement round = ReadSettlements(kLog).at(0);
     SettledRow row;
