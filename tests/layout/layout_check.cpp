@@ -499,6 +499,7 @@ struct Run {
     std::string under;  // a character of the line another one was drawn on
     int awaySides = 0;  // the sides (kAbove...) past which part of it lies beyond the part shown
     std::vector<std::pair<int32_t, int32_t>> spans;  // the columns of its characters
+    bool underWindow = false;                        // text of the table a window lies on
 };
 
 // The characters drawn last in each place: one drawn over most of an earlier one (the surface
@@ -745,6 +746,23 @@ int ScrollsOn(SurfaceEntity* s) {
     return it == ScrollSides().end() ? 0 : it->second;
 }
 
+// Text of the table half or more under a window's picture: the frame shows the window there (a
+// light face may pass for light ink), not the text.
+void MarkUnderWindows(ObjectModule* scene, const EntityRect& view, std::vector<Run>* runs) {
+    std::vector<Box> faces;
+    scene->ForEachObject([&](SceneEntity* e) {
+        if ((dynamic_cast<SurfaceEntity*>(e) || dynamic_cast<PictureEntity*>(e)) && Visible(e) && CoverOf(e) &&
+            e->GetWidth() >= 1 && e->GetHeight() >= 1)
+            faces.push_back(BoxOf(e, view));
+    });
+    for (Run& r : *runs) {
+        if (r.hidden || CoverOf(r.surface)) continue;
+        const Box b = RunBox(r, view);
+        for (const Box& f : faces)
+            if (Intersect(b, f).Area() * 2 >= b.Area()) r.underWindow = true;
+    }
+}
+
 // The canvases of text views scrolled down: their top line may be partly scrolled away, as in any
 // scrolled pane; a line cut anywhere else is a fault.
 std::set<SurfaceEntity*> ScrolledCanvases(ObjectModule* scene) {
@@ -760,7 +778,7 @@ void CheckText(ObjectModule* scene, const std::vector<Run>& runs, const std::set
                const EntityRect& view, const std::vector<uint32_t>& frame, int32_t width, int32_t height,
                std::vector<Finding>* out) {
     for (const Run& r : runs) {
-        if (r.hidden) continue;
+        if (r.hidden || r.underWindow) continue;
         SurfaceEntity* s = r.surface;
         const double sy = ShownPartOf(s).sy;
         const Box box = RunBox(r, view);
@@ -830,16 +848,16 @@ std::vector<Box> CharBoxes(const Run& r, const EntityRect& view) {
 // Text drawn on other text: characters of two lines on each other, or of one line.
 void CheckTextOverText(const std::vector<Run>& runs, const EntityRect& view, std::vector<Finding>* out) {
     std::vector<std::vector<Box>> boxes;
-    for (const Run& r : runs) boxes.push_back(r.hidden ? std::vector<Box>() : CharBoxes(r, view));
+    for (const Run& r : runs) boxes.push_back(r.hidden || r.underWindow ? std::vector<Box>() : CharBoxes(r, view));
     for (size_t i = 0; i < runs.size(); ++i) {
         const Run& a = runs[i];
-        if (a.hidden) continue;
+        if (a.hidden || a.underWindow) continue;
         if (!a.under.empty())
             out->push_back({"overlap", "text '" + a.text + "'", "its own '" + a.under + "' in " + Describe(a.surface),
                             BoxText(Intersect(RunBox(a, view), BoxOf(a.surface, view)))});
         for (size_t j = i + 1; j < runs.size(); ++j) {
             const Run& b = runs[j];
-            if (b.hidden || !Compared(a.surface, b.surface)) continue;
+            if (b.hidden || b.underWindow || !Compared(a.surface, b.surface)) continue;
             bool told = false;
             for (const Box& ca : boxes[i])
                 for (const Box& cb : boxes[j]) {
@@ -993,7 +1011,8 @@ std::vector<Finding> CheckScene(ObjectModule* scene, const std::vector<uint32_t>
     scene->ForEachObject([&](SceneEntity* e) {
         if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && s->GetPixels() && Visible(s)) surfaces[s->GetPixels()] = s;
     });
-    const std::vector<Run> runs = VisibleRuns(surfaces, view, frame, width, height);
+    std::vector<Run> runs = VisibleRuns(surfaces, view, frame, width, height);
+    MarkUnderWindows(scene, view, &runs);
     FindSlidAwayPanels(scene, view);
     FindScrollSides(scene);
     CheckText(scene, runs, ScrolledCanvases(scene), view, frame, width, height, &out);

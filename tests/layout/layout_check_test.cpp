@@ -40,6 +40,12 @@ const Known kKnownFindings[] = {
     // it back (SplitterCheck); with the side panel opened there the control panel stays tucked
     // beyond the left edge (slid in it would lie on the own plate) until its show arrow slides it in.
     {"*", "800x600", u8"outside|*|window|*, slid away"},
+    // TEMPORARY, being mended with the match result's notice left under its dimming mask: the mask
+    // over the table also lies on the control panel (the coordinator removes this at the merge).
+    {"matchresult", "*", u8"covered|SurfaceEntity|*(control panel)|*"},
+    // Another player's exit request pops up over the force-quit board when both are open at once
+    // (as on the probe's screen, rarely in play); both boxes can be dragged apart.
+    {"request", "1366x768", u8"overlap|text '家里有急事*|RichEdit in CForceExitReasonBox '请求强退'|*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
     {"request", "*",
      u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #EBF3E9, #FF0000 14px @*"},

@@ -85,6 +85,16 @@ std::vector<CMahjongCardLayer*> OwnHand(ObjectModule* objects) {
     return tiles[own];
 }
 
+// The result table's first player row shown.
+CKwzpResultListItem* FirstPlayerRow(ObjectModule* objects) {
+    CKwzpResultListItem* row = nullptr;
+    objects->ForEachObject([&](SceneEntity* e) {
+        auto* r = dynamic_cast<CKwzpResultListItem*>(e);
+        if (!row && r && r->GetMode() == CKwzpResultListItem::MODE_PLAYER && r->GetLabel() && r->IsActive()) row = r;
+    });
+    return row;
+}
+
 }  // namespace
 
 bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width) {
@@ -184,12 +194,7 @@ bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width)
         Move(face, panel->GetLeft() + face->GetWidth() / 2 + 4, panel->GetTop() + 20 - face->GetHeight() / 2);
     } else if (plant == "status_on_names") {
         // A player row's 状态 column drawn half a character right of the name's start, over the name.
-        CKwzpResultListItem* row = nullptr;
-        objects->ForEachObject([&](SceneEntity* e) {
-            auto* r = dynamic_cast<CKwzpResultListItem*>(e);
-            if (!row && r && r->GetMode() == CKwzpResultListItem::MODE_PLAYER && r->GetLabel() && r->IsActive())
-                row = r;
-        });
+        CKwzpResultListItem* row = FirstPlayerRow(objects);
         if (!row) return false;
         const std::vector<std::string> t = row->Texts();
         SurfaceEntity* label = row->GetLabel();
@@ -217,12 +222,7 @@ bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width)
         panel->Refresh();
     } else if (plant == "row_cut_by_view") {
         // The result list's edge through the middle of a player row's text.
-        CKwzpResultListItem* row = nullptr;
-        objects->ForEachObject([&](SceneEntity* e) {
-            auto* r = dynamic_cast<CKwzpResultListItem*>(e);
-            if (!row && r && r->GetMode() == CKwzpResultListItem::MODE_PLAYER && r->GetLabel() && r->IsActive())
-                row = r;
-        });
+        CKwzpResultListItem* row = FirstPlayerRow(objects);
         if (!row) return false;
         SurfaceEntity* label = row->GetLabel();
         const int32_t top = int32_t(label->GetTop());
