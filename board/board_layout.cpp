@@ -122,7 +122,9 @@ void CMahjongBoard::OnLayout() {
     }
     if (m_volumePanel) {
         const double w = m_volumePanel->GetWidth(), h = m_volumePanel->GetHeight();
-        PlaceAt(m_volumePanel, L + w / 2, B - 13 - h / 2);
+        // Above the control panel it opens from, whose buttons stay in sight.
+        const double bottom = m_skillPanel ? std::min<double>(B - 13, m_skillPanel->GetTop()) : B - 13;
+        PlaceAt(m_volumePanel, L + w / 2, bottom - h / 2);
         PlaceAt(m_btnMusicSwitch, m_volumePanel->GetLeft() + 57, m_volumePanel->GetTop() + 265);
         PlaceAt(m_btnEffectSwitch, m_volumePanel->GetLeft() + 161, m_volumePanel->GetTop() + 265);
     }

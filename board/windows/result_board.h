@@ -150,6 +150,8 @@ public:
     const std::string& GetTotalFanText() const { return m_totalFanText; }
     const std::string& GetSilverText() const { return m_silverText; }
     const std::string& GetDepositText() const { return m_depositText; }
+    SurfaceEntity* GetDepositPanel() const { return m_depositPanel; }
+    NumberText* GetDepositNumber() const { return m_depositNumber; }
 
 private:
     void BuildPanels();

@@ -66,6 +66,12 @@ TextInkObserver g_inkObserver = nullptr;
 
 void SetTextInkObserver(TextInkObserver observer) { g_inkObserver = observer; }
 
+bool TextInkObserved() { return g_inkObserver != nullptr; }
+
+void NotifyTextInk(const TextInkCell& cell) {
+    if (g_inkObserver) g_inkObserver(cell);
+}
+
 FontRenderer::FontRenderer() = default;
 
 FontRenderer::~FontRenderer() { Release(); }

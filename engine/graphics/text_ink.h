@@ -14,7 +14,12 @@ struct TextInkCell {
     // Set on the one cell reported where the renderer stops before text that does not fit: the
     // rest of the text (GBK, valid during the call) that is not drawn; the cell is where it would go.
     const char* leftOut = nullptr;
+    // A glyph copied from a picture (picture digits): `colour` is the middle of the pixels it changed.
+    bool picture = false;
 };
 using TextInkObserver = void (*)(const TextInkCell& cell);
 // Installs the observer called after each drawn character (null: none). UI thread only.
 void SetTextInkObserver(TextInkObserver observer);
+// Whether an observer is installed; it is told of a character drawn by other means (a glyph picture).
+bool TextInkObserved();
+void NotifyTextInk(const TextInkCell& cell);

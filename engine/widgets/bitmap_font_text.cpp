@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include "engine/core/surface_entity.h"
+#include "engine/graphics/text_ink.h"
 #include "engine/widgets/widget_support.h"
 
 namespace {
@@ -127,12 +130,78 @@ void BitmapFontText::DrawString(SurfaceEntity* target, double x, double y, const
     else if (mode != BITMAPTEXT_DRAW_LEFT)
         x -= double(int64_t(n) * (W + s) / 2);
     const bool proportional = (m_flags & BITMAPTEXT_PROPORTIONAL) != 0;
+    size_t start = 0;
+    uint32_t code = 0;
+    bool toldLeftOut = false;
     auto draw = [&](const PictureInfo& g, double at, double top, int32_t w, int32_t h) {
+        if (!TextInkObserved()) {
+            widgets::DrawPicturePart(target, g, g.srcX, g.srcY, g.width, g.height, int32_t(at), int32_t(top), w, h);
+            return;
+        }
+        // Legibility checks see picture glyphs as they see a font's characters: the pixels the
+        // glyph changed are its ink; a glyph wholly beyond the target's edges is the rest of the
+        // text left out.
+        TextInkCell cell;
+        cell.pixels = target->GetPixels();
+        cell.bufferWidth = target->GetSurfaceWidth();
+        cell.bufferHeight = target->GetSurfaceHeight();
+        cell.left = int32_t(at);
+        cell.top = int32_t(top);
+        cell.width = w;
+        cell.height = h;
+        cell.alpha = 255;
+        cell.code = code;
+        cell.picture = true;
+        const int32_t x0 = std::max(0, cell.left), x1 = std::min(cell.bufferWidth, cell.left + w);
+        const int32_t y0 = std::max(0, cell.top), y1 = std::min(cell.bufferHeight, cell.top + h);
+        std::vector<uint32_t> before;
+        if (cell.pixels)
+            for (int32_t y = y0; y < y1; ++y)
+                before.insert(before.end(), cell.pixels + size_t(y) * cell.bufferWidth + x0,
+                              cell.pixels + size_t(y) * cell.bufferWidth + std::max(x0, x1));
         widgets::DrawPicturePart(target, g, g.srcX, g.srcY, g.width, g.height, int32_t(at), int32_t(top), w, h);
+        if (x0 >= x1 || y0 >= y1 || !cell.pixels) {
+            if (toldLeftOut) return;
+            cell.leftOut = text + start;
+            toldLeftOut = true;
+            NotifyTextInk(cell);
+            return;
+        }
+        // The glyph's ink: of the pixels it changed, the quarter farthest from what lay there
+        // (a glyph's outline and shadow are not its colour), each channel's middle.
+        auto middle = [](std::vector<uint32_t> px) {
+            uint32_t rgb = 0;
+            for (int c = 0; c < 3; ++c) {
+                std::vector<uint32_t> ch;
+                for (uint32_t p : px) ch.push_back((p >> (8 * c)) & 255);
+                std::nth_element(ch.begin(), ch.begin() + ch.size() / 2, ch.end());
+                rgb |= ch[ch.size() / 2] << (8 * c);
+            }
+            return rgb;
+        };
+        const uint32_t under = middle(before);
+        std::vector<std::pair<int, uint32_t>> changed;
+        size_t k = 0;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x, ++k) {
+                const uint32_t px = cell.pixels[size_t(y) * cell.bufferWidth + x];
+                if (px == before[k] || (px >> 24) < 128) continue;
+                int d = 0;
+                for (int c = 0; c < 24; c += 8) d += std::abs(int((px >> c) & 255) - int((under >> c) & 255));
+                changed.push_back({-d, px});
+            }
+        if (changed.empty()) return;
+        std::sort(changed.begin(), changed.end());
+        std::vector<uint32_t> ink;
+        for (size_t i = 0; i < std::max<size_t>(1, changed.size() / 4); ++i) ink.push_back(changed[i].second);
+        const uint32_t rgb = middle(ink);
+        cell.colour = (rgb & 0xFF) << 16 | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);  // as a COLORREF
+        NotifyTextInk(cell);
     };
     for (size_t i = 0; i < n;) {
         size_t len = 0;
-        const uint32_t code = CharAt(text, n, i, &len);
+        start = i;
+        code = CharAt(text, n, i, &len);
         i += len;
         const PictureInfo* g = FindGlyph(code);
         if (proportional) {

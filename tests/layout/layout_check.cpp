@@ -21,6 +21,8 @@
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/font_renderer.h"
+#include "engine/graphics/paint_module.h"
+#include "engine/graphics/picture_handle.h"
 #include "engine/graphics/text_ink.h"
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
@@ -28,10 +30,12 @@
 #include "engine/widgets/menu.h"
 #include "engine/widgets/prompt_box.h"
 #include "engine/widgets/rich_text_view.h"
+#include "engine/widgets/skin/slider.h"
 #include "engine/widgets/text_button.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
 #include "platform/textcodec.h"
+#include "tools/skin/skin_manifest.h"
 
 namespace layout {
 
@@ -221,7 +225,7 @@ bool IsControl(SceneEntity* e) {
     // A named surface is a panel of its own (the joker panel): it must not lie on tiles or
     // controls either.
     if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && !NameOf(e).empty() && !IsCoverLayer(e)) return true;
-    if (IsPlatePicture(e) || ClockParts().count(e)) return true;
+    if (IsPlatePicture(e) || ClockParts().count(e) || dynamic_cast<CSlider*>(e)) return true;
     return widgets::IsControl(e);
 }
 
@@ -237,28 +241,69 @@ std::string NameOf(SceneEntity* e) {
     return n && *n ? plat::GbkToUtf8(n) : "";
 }
 
-// The class, its name, and the nearest named object it sits in: stable across sizes.
-std::string Describe(SceneEntity* e) {
+ObjectModule*& CurrentScene() {
+    static ObjectModule* scene = nullptr;
+    return scene;
+}
+
+// The skin's picture rows by the key a picture is looked up under.
+const skin::Entry* SkinEntry(const NameKey& key) {
+    static const std::map<NameKey, const skin::Entry*, NameKeyCompare> byKey = [] {
+        std::map<NameKey, const skin::Entry*, NameKeyCompare> m;
+        for (const skin::Entry& e : skin::Manifest())
+            if (skin::IsPicture(e.kind)) m[MakeNameKey((e.name + PICTURE_KEY_SUFFIX).c_str())] = &e;
+        return m;
+    }();
+    const auto it = byKey.find(key);
+    return it == byKey.end() ? nullptr : it->second;
+}
+
+// A button by its skin picture's name and caption (a caption button by its caption); the command
+// number only when the skin does not know the picture.
+std::string ButtonName(SceneEntity* e) {
+    if (auto* t = dynamic_cast<TextButton*>(e)) return " (" + plat::GbkToUtf8(t->GetCaption()) + ")";
+    auto* b = dynamic_cast<Button*>(e);
+    if (!b) return "";
+    NameKey key;
+    if (PictureEntity* pic = b->GetPictureEntity()) pic->GetPicture()->GetNameKey(&key);
+    const skin::Entry* entry = SkinEntry(key);
+    if (!entry) return "#" + std::to_string(b->GetCommand().code);
+    return " '" + plat::GbkToUtf8(entry->name) + "'" +
+           (entry->text.empty() ? "" : " (" + plat::GbkToUtf8(entry->text) + ")");
+}
+
+// A window or board: its class with its name or its dialog's title.
+std::string WindowName(SceneEntity* e) {
     std::string out = ClassName(e);
-    if (auto* b = dynamic_cast<Button*>(e)) out += "#" + std::to_string(b->GetCommand().code);
-    if (auto* t = dynamic_cast<TextButton*>(e)) out += "#" + std::to_string(t->GetCommand().code);
+    if (std::string n = NameOf(e); !n.empty()) return out + " '" + n + "'";
+    if (auto* d = dynamic_cast<DialogBox*>(e); d && !d->GetTitle().empty())
+        return out + " '" + plat::GbkToUtf8(d->GetTitle()) + "'";
+    return out;
+}
+
+// The class, its name, and the nearest named object, dialog or board it sits in: stable across sizes.
+std::string Describe(SceneEntity* e) {
+    std::string out = ClassName(e) + ButtonName(e);
     if (auto* t = dynamic_cast<CMahjongCardLayer*>(e))
         out += " seat " + std::to_string(t->m_seat) + " place " + std::to_string(int(t->m_place)) +
                (t->m_meldKind ? " meld" : "");
     if (ClockParts().count(e)) out += " clock";
     if (std::string n = NameOf(e); !n.empty()) out += " '" + n + "'";
     for (SceneEntity* up = Up(e); up; up = Up(up))
-        if (std::string n = NameOf(up); !n.empty()) {
-            out += " in " + ClassName(up) + " '" + n + "'";
-            return out;
-        }
-    // Nothing named above it: the box, board or panel it belongs to.
-    for (SceneEntity* up = Up(e); up; up = Up(up)) {
+        if (!NameOf(up).empty()) return out + " in " + WindowName(up);
+    // Nothing named above it: the box, board or panel it belongs to (a button without an owner:
+    // the one its command goes to).
+    SceneEntity* up = Up(e);
+    if (!up && CurrentScene()) {
+        uint32_t target = 0;
+        if (auto* b = dynamic_cast<Button*>(e)) target = b->GetCommand().target;
+        if (auto* t = dynamic_cast<TextButton*>(e)) target = t->GetCommand().target;
+        if (target && target != e->GetId()) up = CurrentScene()->FindObject(target);
+    }
+    for (; up; up = Up(up)) {
         if (dynamic_cast<SurfaceEntity*>(up) || dynamic_cast<PictureEntity*>(up)) continue;
-        if (const std::string name = ClassName(up); name != "VisualObject" && name != "LayoutObject") {
-            out += " in " + name;
-            break;
-        }
+        if (const std::string name = ClassName(up); name != "VisualObject" && name != "LayoutObject")
+            return out + " in " + WindowName(up);
     }
     return out;
 }
@@ -298,6 +343,12 @@ struct SlidAway {
     SceneEntity* controlPanel = nullptr;  // the control panel while tucked away
     SceneEntity* sideBar = nullptr;       // the side panel while folded
     Box sideArea;                         // the rectangle the folded side panel is laid out in
+    // What a player needs while a window is over the table: the control panel (shown or
+    // tucked), the side panel and the rectangle it is laid out in, the volume panel.
+    SceneEntity* shownControlPanel = nullptr;
+    SceneEntity* shownSideBar = nullptr;
+    Box shownSideArea;
+    SceneEntity* volumePanel = nullptr;
 };
 
 SlidAway& SlidAwayPanels() {
@@ -311,15 +362,23 @@ void FindSlidAwayPanels(ObjectModule* scene, const EntityRect& view) {
         if (auto* board = dynamic_cast<CMahjongBoard*>(e); board && board->m_skillPanel) {
             // Tucked: the show arrow waits in the window, the hide arrow is gone.
             auto shown = [](SceneEntity* b) { return b && b->IsActive() && b->IsShown(); };
-            if (shown(board->m_btnShowSkill) && !shown(board->m_btnHideSkill)) found.controlPanel = board->m_skillPanel;
+            if (shown(board->m_btnShowSkill) && !shown(board->m_btnHideSkill))
+                found.controlPanel = board->m_skillPanel;
+            else
+                found.shownControlPanel = board->m_skillPanel;
         }
+        if (auto* board = dynamic_cast<CMahjongBoard*>(e)) found.volumePanel = board->m_volumePanel;
         if (auto* main = dynamic_cast<CGameMainView*>(e)) {
             CSplitterBar* splitter = main->GetSplitter();
+            const EntityRect r = main->GetSubSystemRect();
+            const Box area{double(r.left - view.left), double(r.top - view.top), double(r.right - view.left),
+                           double(r.bottom - view.top)};
             if (splitter && splitter->IsCollapsed() && main->GetSubSystem()) {
                 found.sideBar = main->GetSubSystem();
-                const EntityRect r = main->GetSubSystemRect();
-                found.sideArea = {double(r.left - view.left), double(r.top - view.top), double(r.right - view.left),
-                                  double(r.bottom - view.top)};
+                found.sideArea = area;
+            } else if (main->GetSubSystem()) {
+                found.shownSideBar = main->GetSubSystem();
+                found.shownSideArea = area;
             }
         }
     });
@@ -346,18 +405,55 @@ SceneEntity* HangsOn(ObjectModule* scene, SceneEntity* e) {
 // Whether the element is (in) a panel slid out of the window: the tucked control panel is in its
 // owner chain, or it hangs on the folded side panel or on one of its parts laid out in its area
 // (the side panel's parts keep no link to it either).
-bool IsSlidAway(ObjectModule* scene, SceneEntity* e, const EntityRect& view) {
-    const SlidAway& panels = SlidAwayPanels();
-    if (panels.controlPanel && IsAncestor(panels.controlPanel, e)) return true;
-    if (!panels.sideBar) return false;
+bool InSidePanel(ObjectModule* scene, SceneEntity* e, const EntityRect& view, SceneEntity* bar, const Box& a) {
+    if (!bar) return false;
     SceneEntity* root = HangsOn(scene, e);
-    if (root == panels.sideBar) return true;
+    if (root == bar) return true;
     // A laid out object (the table's board, the main view) is not a part of the side panel; a part
     // is placed in its area, shown or not (the advert bar only carries its pages and buttons).
     if (dynamic_cast<LayoutObject*>(root)) return false;
-    const Box b = BoxOf(root, view), a = panels.sideArea;
+    const Box b = BoxOf(root, view);
     const double cx = (b.l + b.r) / 2, cy = (b.t + b.b) / 2;
     return cx >= a.l && cx < a.r && cy >= a.t && cy < a.b;
+}
+
+bool IsSlidAway(ObjectModule* scene, SceneEntity* e, const EntityRect& view) {
+    const SlidAway& panels = SlidAwayPanels();
+    if (panels.controlPanel && IsAncestor(panels.controlPanel, e)) return true;
+    return InSidePanel(scene, e, view, panels.sideBar, panels.sideArea);
+}
+
+bool IsReplayBarPart(SceneEntity* e) {
+    for (int depth = 0; e && depth < 64; e = Up(e), ++depth)
+        if (ClassName(e) == "CGameTableReplay") return true;
+    return false;
+}
+
+// The part a player needs while a window lies over the table, or null: the control panel, the
+// replay bar, the side panel.
+const char* NeededPart(ObjectModule* scene, SceneEntity* e, const EntityRect& view) {
+    const SlidAway& panels = SlidAwayPanels();
+    for (SceneEntity* panel : {panels.shownControlPanel, panels.controlPanel})
+        if (panel && IsAncestor(panel, e)) return "control panel";
+    if (IsReplayBarPart(e)) return "replay bar";
+    if (InSidePanel(scene, e, view, panels.shownSideBar, panels.shownSideArea)) return "side panel";
+    return nullptr;
+}
+
+// A window opened over a part of the table by one of its controls (the volume panel): it hides
+// nothing on purpose, so its controls and every other control are compared.
+bool IsPopup(SceneEntity* cover) { return cover && cover == SlidAwayPanels().volumePanel; }
+
+// Whether two elements are compared: they lie on one layer (the table, or one window), they lie
+// in two windows (windows over windows), or one lies in a popup; a window over the table may
+// hide the table's tiles and controls (the parts a player needs are checked apart).
+bool Compared(SceneEntity* a, SceneEntity* b) {
+    SceneEntity* ca = CoverOf(a);
+    SceneEntity* cb = CoverOf(b);
+    const bool apart = ca != cb && ((ca && !IsAncestor(ca, b)) || (cb && !IsAncestor(cb, a)));
+    if (!apart) return true;
+    if (IsTile(a) || IsTile(b)) return false;
+    return (ca && cb) || IsPopup(ca) || IsPopup(cb);
 }
 
 // The detail of an "outside the window" finding in a slid-away panel ends so.
@@ -400,6 +496,10 @@ struct Run {
     bool hidden = false;    // something else shows where the ink is
     bool cut = false;
     std::string text;
+    std::string under;  // a character of the line another one was drawn on
+    int awaySides = 0;  // the sides (kAbove...) past which part of it lies beyond the part shown
+    std::vector<std::pair<int32_t, int32_t>> spans;  // the columns of its characters
+    bool underWindow = false;                        // text of the table a window lies on
 };
 
 // The characters drawn last in each place: one drawn over most of an earlier one (the surface
@@ -455,6 +555,13 @@ void MarkLeftOut(std::vector<Run>* runs) {
     }
 }
 
+constexpr int kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8;
+
+// The side of the rectangle (l, t)-(r, b) the point lies beyond.
+int SideOf(int32_t x, int32_t y, int32_t l, int32_t t, int32_t r, int32_t b) {
+    return (y < t ? kAbove : 0) | (y >= b ? kBelow : 0) | (x < l ? kLeft : 0) | (x >= r ? kRight : 0);
+}
+
 // The recorded characters that still show: the surface still holds ink of their colour in the
 // cell, and the frame shows the surface's own pixels there (nothing covers it).
 std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& surfaces, const EntityRect& view,
@@ -464,6 +571,7 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
     std::map<std::tuple<SurfaceEntity*, bool, int32_t, int32_t, uint32_t>,
              std::vector<std::pair<TextInkCell, uint32_t>>>
         lines;
+    std::map<std::tuple<const uint32_t*, int32_t, int32_t>, int> partial;
     for (const auto& [key, c] : last) {
         auto it = surfaces.find(c.pixels);
         if (it == surfaces.end() || c.width <= 0 || c.height <= 0) continue;
@@ -481,7 +589,9 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
             }
         if (nearest > 240) continue;  // the surface no longer holds this character
         const TextInkCell& drawn = c;
-        int ink = 0, shown = 0;
+        int ink = 0, shown = 0, inPart = 0, away = 0;
+        const bool clipped = (s->GetFlags() & EF_CLIP_RECT) != 0;
+        const EntityRect clip = s->GetRect();
         bool offWindow = false;
         std::vector<uint32_t> inFrame;
         for (int32_t y = std::max(0, c.top); y < std::min(c.bufferHeight, c.top + c.height); ++y)
@@ -490,10 +600,18 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
                 if ((px >> 24) < 128 || Distance(px, target) > nearest + 40) continue;
                 if (!part.Holds(x, y)) {  // outside the part of the buffer shown
                     ++ink;
+                    away |= SideOf(x, y, part.srcX, part.srcY, part.srcX + part.srcWidth, part.srcY + part.srcHeight);
                     continue;
                 }
                 int fx = 0, fy = 0;
                 part.Pixel(x, y, &fx, &fy);
+                // Beyond the clip rectangle of a view holding the surface (a list's row scrolled to its edge).
+                if (clipped && (fx < clip.left || fy < clip.top || fx >= clip.right || fy >= clip.bottom)) {
+                    ++ink;
+                    away |= SideOf(fx, fy, clip.left, clip.top, clip.right, clip.bottom);
+                    continue;
+                }
+                ++inPart;
                 fx -= view.left;
                 fy -= view.top;
                 // Ink beyond the window's edge is not there to be seen; the rest is (an "outside" finding).
@@ -520,22 +638,41 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
             rendered |= channel[channel.size() / 2] << shift;
         }
         lines[{s, false, c.top, c.height, drawn.colour}].push_back({drawn, rendered});
+        // Partly beyond the edge of the part shown (a view scrolled or cut short).
+        if (inPart > 0 && away) partial[{c.pixels, c.top, c.left}] = away;
     }
     std::vector<Run> runs;
     for (auto& [key, cells] : lines) {
         std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first.left < b.first.left; });
         for (const auto& [c, rendered] : cells) {
+            const auto awayAt = partial.find({c.pixels, c.top, c.left});
+            const int beyondShown = awayAt == partial.end() ? 0 : awayAt->second;
             const bool cut =
                 c.left < 0 || c.top < 0 || c.left + c.width > c.bufferWidth || c.top + c.height > c.bufferHeight;
             if (runs.empty() || runs.back().surface != std::get<0>(key) || runs.back().hidden != std::get<1>(key) ||
                 runs.back().top != c.top || runs.back().colour != c.colour || runs.back().height != c.height ||
                 c.left > runs.back().right + c.height) {
-                runs.push_back({std::get<0>(key), c.left, c.top, c.left + c.width, c.height, c.colour, rendered,
-                                std::get<1>(key), cut, ""});
+                runs.push_back({std::get<0>(key),
+                                c.left,
+                                c.top,
+                                c.left + c.width,
+                                c.height,
+                                c.colour,
+                                rendered,
+                                std::get<1>(key),
+                                cut,
+                                "",
+                                "",
+                                0,
+                                {}});
             }
             Run& r = runs.back();
+            // Characters of a line stand side by side; one drawn on another is text over text.
+            if (!r.text.empty() && c.left < r.right - 2 && r.under.empty()) r.under = CharText(c.code);
             r.right = std::max(r.right, c.left + c.width);
             r.cut = r.cut || cut;
+            r.awaySides |= beyondShown;
+            r.spans.push_back({c.left, c.left + c.width});
             r.text += CharText(c.code);
         }
     }
@@ -555,6 +692,77 @@ Box RunBox(const Run& r, const EntityRect& view) {
     return {b.l - view.left, b.t - view.top, b.r - view.left, b.b - view.top};
 }
 
+// The sides of its view past which a surface's text goes on (the view scrolls further that way):
+// a line cut there is cut as in any scrolled pane. A view's canvas, or a row it holds, clipped
+// to its text rectangle.
+std::map<SurfaceEntity*, int>& ScrollSides() {
+    static std::map<SurfaceEntity*, int> sides;
+    return sides;
+}
+
+void FindScrollSides(ObjectModule* scene) {
+    std::vector<std::pair<EntityRect, int>> views;
+    std::map<SurfaceEntity*, int> sides;
+    scene->ForEachObject([&](SceneEntity* e) {
+        auto* v = dynamic_cast<RichTextView*>(e);
+        if (!v || !Visible(v)) return;
+        const int side = (v->GetScrollY() > 0 ? kAbove : 0) |
+                         (v->GetScrollY() + v->GetTextHeight() < int64_t(v->GetContentHeight()) ? kBelow : 0) |
+                         (v->GetScrollX() > 0 ? kLeft : 0) |
+                         (v->GetScrollX() + v->GetTextWidth() < int64_t(v->GetContentWidth()) ? kRight : 0);
+        views.push_back({v->GetTextRect(), side});
+        if (v->GetCanvas()) sides[v->GetCanvas()] |= side;
+    });
+    scene->ForEachObject([&](SceneEntity* e) {
+        auto* s = dynamic_cast<SurfaceEntity*>(e);
+        if (!s || sides.count(s)) return;
+        if (s->GetFlags() & EF_CLIP_RECT) {
+            // A row of a text view scrolls with the view; another page clipped by its frame (the
+            // score page) goes on wherever it reaches past the frame.
+            const EntityRect c = s->GetRect();
+            bool inView = false;
+            for (const auto& [r, side] : views)
+                if (c.left >= r.left && c.top >= r.top && c.right <= r.right && c.bottom <= r.bottom) {
+                    sides[s] |= side;
+                    inView = true;
+                }
+            if (!inView)
+                sides[s] |= (s->GetTop() < c.top ? kAbove : 0) | (s->GetBottom() > c.bottom ? kBelow : 0) |
+                            (s->GetLeft() < c.left ? kLeft : 0) | (s->GetRight() > c.right ? kRight : 0);
+        }
+        // A surface showing a part of its picture goes on past that part.
+        PictureInfo info;
+        s->GetPictureInfo(&info);
+        if (info.image) {
+            sides[s] |= (info.srcY > 0 ? kAbove : 0) | (info.srcY + info.height < info.image->height ? kBelow : 0) |
+                        (info.srcX > 0 ? kLeft : 0) | (info.srcX + info.width < info.image->width ? kRight : 0);
+        }
+    });
+    ScrollSides() = sides;
+}
+
+int ScrollsOn(SurfaceEntity* s) {
+    const auto it = ScrollSides().find(s);
+    return it == ScrollSides().end() ? 0 : it->second;
+}
+
+// Text of the table half or more under a window's picture: the frame shows the window there (a
+// light face may pass for light ink), not the text.
+void MarkUnderWindows(ObjectModule* scene, const EntityRect& view, std::vector<Run>* runs) {
+    std::vector<Box> faces;
+    scene->ForEachObject([&](SceneEntity* e) {
+        if ((dynamic_cast<SurfaceEntity*>(e) || dynamic_cast<PictureEntity*>(e)) && Visible(e) && CoverOf(e) &&
+            e->GetWidth() >= 1 && e->GetHeight() >= 1)
+            faces.push_back(BoxOf(e, view));
+    });
+    for (Run& r : *runs) {
+        if (r.hidden || CoverOf(r.surface)) continue;
+        const Box b = RunBox(r, view);
+        for (const Box& f : faces)
+            if (Intersect(b, f).Area() * 2 >= b.Area()) r.underWindow = true;
+    }
+}
+
 // The canvases of text views scrolled down: their top line may be partly scrolled away, as in any
 // scrolled pane; a line cut anywhere else is a fault.
 std::set<SurfaceEntity*> ScrolledCanvases(ObjectModule* scene) {
@@ -570,7 +778,7 @@ void CheckText(ObjectModule* scene, const std::vector<Run>& runs, const std::set
                const EntityRect& view, const std::vector<uint32_t>& frame, int32_t width, int32_t height,
                std::vector<Finding>* out) {
     for (const Run& r : runs) {
-        if (r.hidden) continue;
+        if (r.hidden || r.underWindow) continue;
         SurfaceEntity* s = r.surface;
         const double sy = ShownPartOf(s).sy;
         const Box box = RunBox(r, view);
@@ -581,7 +789,7 @@ void CheckText(ObjectModule* scene, const std::vector<Run>& runs, const std::set
                       BoxText(box).c_str());
         if (r.height * sy < kMinTextHeight - 0.01) out->push_back({"small", what, where, colour});
         const bool scrolledAway = r.top < 0 && r.top + r.height <= s->GetSurfaceHeight() && scrolled.count(s);
-        if (r.cut && !scrolledAway) out->push_back({"cut", what, where, colour});
+        if ((r.cut && !scrolledAway) || (r.awaySides & ~ScrollsOn(s))) out->push_back({"cut", what, where, colour});
         if (box.l < -1 || box.t < -1 || box.r > width + 1 || box.b > height + 1)
             out->push_back(
                 {"outside", what, "window", colour + std::string(IsSlidAway(scene, s, view) ? kSlidAway : "")});
@@ -611,15 +819,106 @@ void CheckTextUnderControls(const std::vector<Run>& runs, const std::vector<Scen
     for (const Run& r : runs)
         for (SceneEntity* e : items) {
             if (IsTile(e) || IsAncestor(e, r.surface)) continue;
+            // The clock's digits on its face.
+            if (ClockParts().count(e) && std::any_of(ClockParts().begin(), ClockParts().end(),
+                                                     [&](SceneEntity* c) { return IsAncestor(c, r.surface); }))
+                continue;
             // Ink outside its own surface is never drawn (a top line scrolled partly away).
             const Box ov = Intersect(Intersect(RunBox(r, view), BoxOf(r.surface, view)), BoxOf(e, view));
             if (ov.r - ov.l < 2 || ov.b - ov.t < 2) continue;
-            SceneEntity* ce = CoverOf(e);
-            SceneEntity* cs = CoverOf(r.surface);
-            if (ce != cs && ((ce && !IsAncestor(ce, r.surface)) || (cs && !IsAncestor(cs, e)))) continue;
+            if (!Compared(e, r.surface)) continue;
             out->push_back(
                 {"overlap", "text '" + r.text + "'" + (r.hidden ? " (hidden)" : ""), Describe(e), BoxText(ov)});
         }
+}
+
+// The frame's rectangles of a line's characters, inside its surface.
+std::vector<Box> CharBoxes(const Run& r, const EntityRect& view) {
+    std::vector<Box> out;
+    const Box surface = BoxOf(r.surface, view);
+    for (const auto& [l, rt] : r.spans) {
+        Run one = r;
+        one.left = l;
+        one.right = rt;
+        out.push_back(Intersect(RunBox(one, view), surface));
+    }
+    return out;
+}
+
+// Text drawn on other text: characters of two lines on each other, or of one line.
+void CheckTextOverText(const std::vector<Run>& runs, const EntityRect& view, std::vector<Finding>* out) {
+    std::vector<std::vector<Box>> boxes;
+    for (const Run& r : runs) boxes.push_back(r.hidden || r.underWindow ? std::vector<Box>() : CharBoxes(r, view));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Run& a = runs[i];
+        if (a.hidden || a.underWindow) continue;
+        if (!a.under.empty())
+            out->push_back({"overlap", "text '" + a.text + "'", "its own '" + a.under + "' in " + Describe(a.surface),
+                            BoxText(Intersect(RunBox(a, view), BoxOf(a.surface, view)))});
+        for (size_t j = i + 1; j < runs.size(); ++j) {
+            const Run& b = runs[j];
+            if (b.hidden || b.underWindow || !Compared(a.surface, b.surface)) continue;
+            bool told = false;
+            for (const Box& ca : boxes[i])
+                for (const Box& cb : boxes[j]) {
+                    const Box ov = Intersect(ca, cb);
+                    if (told || ov.r - ov.l < 3 || ov.b - ov.t < 3) continue;
+                    told = true;
+                    out->push_back({"overlap", "text '" + a.text + "'",
+                                    "text '" + b.text + "' in " + Describe(b.surface), BoxText(ov)});
+                }
+        }
+    }
+}
+
+// Two tiles of a hand's row lying on each other by more than a quarter of a tile: the tiles of a
+// row stand side by side.
+bool TilesCrowd(SceneEntity* a, SceneEntity* b, const EntityRect& view) {
+    auto* ta = dynamic_cast<CMahjongCardLayer*>(a);
+    auto* tb = dynamic_cast<CMahjongCardLayer*>(b);
+    if (!ta || !tb || ta->m_seat != tb->m_seat || ta->m_place != tb->m_place || ta->m_meldKind || tb->m_meldKind)
+        return false;
+    if (ta->m_place != PLACE_HAND) return false;
+    const Box ba = BoxOf(a, view), bb = BoxOf(b, view), ov = Intersect(ba, bb);
+    // A side seat's column stands each tile on the one before, as the table is seen.
+    if (std::abs((ba.t + ba.b) - (bb.t + bb.b)) >= std::abs((ba.l + ba.r) - (bb.l + bb.r))) return false;
+    const double w = std::min(ba.r - ba.l, bb.r - bb.l), h = std::min(ba.b - ba.t, bb.b - bb.t);
+    return ov.r - ov.l > w / 4 && ov.b - ov.t > h / 2;
+}
+
+// A window over the table may hide the table, not what a player needs while it is up: the
+// control panel, the replay bar and the side panel ("covered" findings); its own pictures lie in
+// the window.
+void CheckNeededParts(ObjectModule* scene, const std::vector<SceneEntity*>& items,
+                      const std::vector<SceneEntity*>& covers, const EntityRect& view, int32_t width, int32_t height,
+                      std::vector<Finding>* out) {
+    std::map<SceneEntity*, std::vector<SceneEntity*>> parts;  // by window: its shown pictures and surfaces
+    scene->ForEachObject([&](SceneEntity* e) {
+        if (!(dynamic_cast<SurfaceEntity*>(e) || dynamic_cast<PictureEntity*>(e)) || !Visible(e) || e->GetWidth() < 1 ||
+            e->GetHeight() < 1)
+            return;
+        if (SceneEntity* c = CoverOf(e); c && !IsPopup(c) && !IsReplayBarPart(e)) parts[c].push_back(e);
+    });
+    for (SceneEntity* c : covers)
+        if (!IsPopup(c) && (dynamic_cast<SurfaceEntity*>(c) || dynamic_cast<PictureEntity*>(c))) parts[c].push_back(c);
+    for (const auto& [cover, pictures] : parts) {
+        std::set<SceneEntity*> told;
+        for (SceneEntity* p : pictures) {
+            const Box pb = BoxOf(p, view);
+            if (p != cover && !IsControl(p) && (pb.l < -1 || pb.t < -1 || pb.r > width + 1 || pb.b > height + 1) &&
+                !IsSlidAway(scene, p, view))
+                out->push_back({"outside", Describe(p), "window", BoxText(pb)});
+            for (SceneEntity* e : items) {
+                if (told.count(e) || CoverOf(e) || IsAncestor(cover, e)) continue;
+                const char* needed = NeededPart(scene, e, view);
+                if (!needed) continue;
+                const Box ov = Intersect(pb, BoxOf(e, view));
+                if (ov.r - ov.l < 2 || ov.b - ov.t < 2) continue;
+                told.insert(e);
+                out->push_back({"covered", Describe(cover), Describe(e) + " (" + needed + ")", BoxText(ov)});
+            }
+        }
+    }
 }
 
 void CheckControls(ObjectModule* scene, const EntityRect& view, int32_t width, int32_t height,
@@ -659,17 +958,20 @@ void CheckControls(ObjectModule* scene, const EntityRect& view, int32_t width, i
         for (size_t j = i + 1; j < items.size(); ++j) {
             SceneEntity* a = items[i];
             SceneEntity* b = items[j];
-            if (IsTile(a) && IsTile(b)) continue;
+            if (IsTile(a) && IsTile(b)) {
+                if (TilesCrowd(a, b, view)) out->push_back({"overlap", Describe(a), Describe(b), "tile on tile"});
+                continue;
+            }
             if (ClockParts().count(a) && ClockParts().count(b)) continue;
             if (IsAncestor(a, b) || IsAncestor(b, a)) continue;
             const Box ov = Intersect(BoxOf(a, view), BoxOf(b, view));
             if (ov.r - ov.l < 2 || ov.b - ov.t < 2) continue;
-            SceneEntity* ca = CoverOf(a);
-            SceneEntity* cb = CoverOf(b);
-            if (ca != cb && ((ca && !IsAncestor(ca, b)) || (cb && !IsAncestor(cb, a)))) continue;
+            if (!Compared(a, b)) continue;
             out->push_back({"overlap", Describe(a), Describe(b), BoxText(ov)});
         }
     CheckTextUnderControls(runs, items, view, out);
+    CheckNeededParts(scene, items, covers, view, width, height, out);
+    CheckTextOverText(runs, view, out);
 }
 
 }  // namespace
@@ -696,6 +998,7 @@ std::vector<Finding> CheckScene(ObjectModule* scene, const std::vector<uint32_t>
                                 int32_t height) {
     std::vector<Finding> out;
     if (!scene || frame.size() < size_t(width) * height) return out;
+    CurrentScene() = scene;
     const EntityRect view = scene->GetViewRect();
     ClockParts().clear();
     scene->ForEachObject([&](SceneEntity* e) {
@@ -708,8 +1011,10 @@ std::vector<Finding> CheckScene(ObjectModule* scene, const std::vector<uint32_t>
     scene->ForEachObject([&](SceneEntity* e) {
         if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && s->GetPixels() && Visible(s)) surfaces[s->GetPixels()] = s;
     });
-    const std::vector<Run> runs = VisibleRuns(surfaces, view, frame, width, height);
+    std::vector<Run> runs = VisibleRuns(surfaces, view, frame, width, height);
+    MarkUnderWindows(scene, view, &runs);
     FindSlidAwayPanels(scene, view);
+    FindScrollSides(scene);
     CheckText(scene, runs, ScrolledCanvases(scene), view, frame, width, height, &out);
     CheckControls(scene, view, width, height, runs, &out);
     std::sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {

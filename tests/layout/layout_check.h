@@ -1,9 +1,12 @@
 // Checks a screen built from the scene for what keeps a player from reading it: visible text,
 // controls, boxes and boards outside the window, a box's controls outside the face they hang on,
 // controls (the name plates with their marks, the clock's hand and digits, or a control and a
-// tile) overlapping, text drawn in less than 4.5:1 contrast against the frame's pixels under it,
-// under 12 px high, or cut (off its surface's edge, or left out where the renderer stopped
-// because it did not fit). Rectangles come from the scene's objects, placed and turned as the
+// tile, text on text, a hand's tiles on each other) overlapping, text drawn in less than 4.5:1
+// contrast against the frame's pixels under it, under 12 px high, or cut (off its surface's edge,
+// beyond the part of it a view shows, or left out where the renderer stopped because it did not
+// fit); picture digits count as text. Controls of two windows, or of a popup and anything, are
+// compared; a window over the table must leave the control panel, the replay bar and the side
+// panel uncovered. Rectangles come from the scene's objects, placed and turned as the
 // renderer places them, and the renderer's record of every character drawn; the frame is only
 // sampled under those rectangles. An "outside the window" finding in a panel the game slid out of
 // the window on purpose (the side panel folded by the splitter, the control panel tucked away) ends
@@ -22,7 +25,8 @@ namespace layout {
 // Starts recording the characters drawn (before the screen is built).
 void StartTextRecord();
 
-// One finding: its kind ("outside", "overlap", "contrast", "small", "cut") and the objects named.
+// One finding: its kind ("outside", "overlap", "covered", "contrast", "small", "cut") and the
+// objects named.
 struct Finding {
     std::string kind;
     std::string first;

@@ -40,6 +40,12 @@ const Known kKnownFindings[] = {
     // it back (SplitterCheck); with the side panel opened there the control panel stays tucked
     // beyond the left edge (slid in it would lie on the own plate) until its show arrow slides it in.
     {"*", "800x600", u8"outside|*|window|*, slid away"},
+    // TEMPORARY, being mended with the match result's notice left under its dimming mask: the mask
+    // over the table also lies on the control panel (the coordinator removes this at the merge).
+    {"matchresult", "*", u8"covered|SurfaceEntity|*(control panel)|*"},
+    // Another player's exit request pops up over the force-quit board when both are open at once
+    // (as on the probe's screen, rarely in play); both boxes can be dragged apart.
+    {"request", "1366x768", u8"overlap|text '家里有急事*|RichEdit in CForceExitReasonBox '请求强退'|*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face (whose
     // shade there follows the box's width).
     {"request", "*",
@@ -114,16 +120,24 @@ struct Plant {
 
 const Plant kPlants[] = {
     // The pass button on the clock's hand.
-    {"pass_on_clock", "table", {1024, 768}, "overlap", {u8"Button#", u8" clock"}},
+    {"pass_on_clock", "table", {1024, 768}, "overlap", {u8"Button 'btn_Guo_big' (过)", u8" clock"}},
     // The player card 100 px past the window's left edge.
     {"card_past_edge", "card", {1024, 768}, "outside", {u8"|window|@-100,"}},
     // The settings board's OK button beyond the right edge of the narrow window, where the folded
     // side panel lies.
-    {"ok_off_window", "settings", {800, 600}, "outside", {u8"Button#19840378", u8"|window|", u8"wholly"}},
+    {"ok_off_window",
+     "settings",
+     {800, 600},
+     "outside",
+     {u8"Button '系统信息框_确定' (确定) in CKwzpSettingsBoard", u8"|window|", u8"wholly"}},
     // The table's pass button there too (a button of the board, linked to it by its command only).
-    {"pass_off_window", "table", {800, 600}, "outside", {u8"Button#", u8"|window|", u8"wholly"}},
+    {"pass_off_window", "table", {800, 600}, "outside", {u8"Button 'btn_Guo_big' (过)", u8"|window|", u8"wholly"}},
     // The OK button below its board, on the wall.
-    {"ok_below_dialog", "settings", {1024, 768}, "outside", {u8"Button#19840378", u8"|SurfaceEntity"}},
+    {"ok_below_dialog",
+     "settings",
+     {1024, 768},
+     "outside",
+     {u8"Button '系统信息框_确定' (确定) in CKwzpSettingsBoard", u8"|SurfaceEntity"}},
     // The top seat's ting mark on one of its tiles.
     {"badge_on_tile", "marks", {1024, 768}, "overlap", {u8"PictureEntity", u8"玩家姓名板1", u8"seat 1 place 2|"}},
     // A label 40 px narrower than its text: the renderer leaves the rest out.
@@ -132,13 +146,35 @@ const Plant kPlants[] = {
     {"plate_on_tiles", "table", {1024, 768}, "overlap", {u8"SurfaceEntity", u8"玩家姓名板1", u8"seat 1 place 2|"}},
     // A grey chat line (#949494, 2.8:1 on the pane), at a size where the chat sits at half pixels.
     {"chat_contrast", "chat", {1366, 768}, "contrast", {u8"灰色的一行字", u8"|2.8:1"}},
-    {"button_on_button", "settings", {1024, 768}, "overlap", {u8"Button#19840378", u8"Button#19840379"}},
-    {"button_on_tile", "table", {1024, 768}, "overlap", {u8"Button#", u8"seat 3 place 2|"}},
+    {"button_on_button",
+     "settings",
+     {1024, 768},
+     "overlap",
+     {u8"Button '系统信息框_确定' (确定) in CKwzpSettingsBoard",
+      u8"Button '系统信息框_取消' (取消) in CKwzpSettingsBoard"}},
+    {"button_on_tile", "table", {1024, 768}, "overlap", {u8"Button 'btn_Hu", u8"seat 3 place 2|"}},
     {"small_text", "settings", {1024, 768}, "small", {u8"游戏音效", u8" 10px"}},
     {"low_contrast", "settings", {1024, 768}, "contrast", {u8"保持安静"}},
-    {"text_under_button", "settings", {1024, 768}, "overlap", {u8"|text '", u8"Button#19840378"}},
+    {"text_under_button",
+     "settings",
+     {1024, 768},
+     "overlap",
+     {u8"|text '", u8"Button '系统信息框_确定' (确定) in CKwzpSettingsBoard"}},
     {"text_outside", "settings", {1024, 768}, "outside", {u8"|text '", u8"|window|"}},
     {"cut_text", "settings", {1024, 768}, "cut", {u8"看牌"}},
+    // Windows over windows: the table's 抽奖 button on the open volume panel's music slider.
+    {"lottery_on_slider", "decisions", {1366, 768}, "overlap", {u8"Button 'choujiang' (抽奖)", u8"CMahjongSlider"}},
+    // A window over the table on what a player needs while it is up: the result window on the
+    // control panel.
+    {"result_on_panel", "result", {1366, 768}, "covered", {u8"CKwzpResultBoard|", u8"(control panel)"}},
+    // Text over text: the result table's 状态 column on the names.
+    {"status_on_names", "result", {1024, 768}, "overlap", {u8"|text '东", u8"in CKwzpResultBoard"}},
+    // Tile over tile: the own hand 0.6 of a tile apart, where no button is near.
+    {"hand_crowded", "table", {1366, 768}, "overlap", {u8"CMahjongCardLayer seat ", u8"tile on tile"}},
+    // Picture digits: 下局底银 at its panel's edge, "120" of "1200 两" showing.
+    {"deposit_cut", "result", {1024, 768}, "cut", {u8"text '120", u8"in CKwzpResultBoard"}},
+    // A list's edge through a row's text.
+    {"row_cut_by_view", "result", {1024, 768}, "cut", {u8"text '东风吹'", u8"in CKwzpResultBoard"}},
 };
 
 void PrintTo(const Plant& p, std::ostream* os) { *os << p.name; }

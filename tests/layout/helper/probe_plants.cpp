@@ -1,11 +1,18 @@
 #include "probe_plants.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "board/hud/kwzp_player_board.h"
 #include "board/kwzp_board.h"
 #include "board/view/card_layer.h"
 #include "board/view/claim_row_view.h"
 #include "board/view/clock_view.h"
+#include "board/windows/result_board.h"
 #include "board/windows/settings_board.h"
+#include "engine/widgets/bitmap_font_text.h"
+#include "engine/widgets/widget_support.h"
 #include "engine/core/object_module.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
@@ -14,6 +21,7 @@
 #include "mainview/player_card.h"
 #include "panels/chat/chat_box.h"
 #include "panels/chat/chat_view.h"
+#include "board/sound/board_sound.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "probe_scenes.h"
 
@@ -58,6 +66,33 @@ bool Relabel(CKwzpSettingsBoard* settings, int box, const char* text, int x, int
     label->DrawTextAt(x, y, text);
     label->Refresh();
     return true;
+}
+
+// The visible tiles of the own hand (the seat whose hand lies lowest), left to right.
+std::vector<CMahjongCardLayer*> OwnHand(ObjectModule* objects) {
+    std::vector<CMahjongCardLayer*> tiles[4];
+    double lowest[4] = {-1e9, -1e9, -1e9, -1e9};
+    objects->ForEachObject([&](SceneEntity* e) {
+        auto* t = dynamic_cast<CMahjongCardLayer*>(e);
+        if (!t || t->m_seat < 0 || t->m_seat > 3 || t->m_place != PLACE_HAND || t->m_meldKind || !t->IsActive() ||
+            !t->IsShown())
+            return;
+        tiles[t->m_seat].push_back(t);
+        lowest[t->m_seat] = std::max(lowest[t->m_seat], t->GetY());
+    });
+    const int own = int(std::max_element(lowest, lowest + 4) - lowest);
+    std::sort(tiles[own].begin(), tiles[own].end(), [](auto* a, auto* b) { return a->GetX() < b->GetX(); });
+    return tiles[own];
+}
+
+// The result table's first player row shown.
+CKwzpResultListItem* FirstPlayerRow(ObjectModule* objects) {
+    CKwzpResultListItem* row = nullptr;
+    objects->ForEachObject([&](SceneEntity* e) {
+        auto* r = dynamic_cast<CKwzpResultListItem*>(e);
+        if (!row && r && r->GetMode() == CKwzpResultListItem::MODE_PLAYER && r->GetLabel() && r->IsActive()) row = r;
+    });
+    return row;
 }
 
 }  // namespace
@@ -142,6 +177,57 @@ bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width)
         canvas->SetFont(12, 400, nullptr);
         canvas->DrawTextAt(4, shown.srcY + shown.height - 14, "灰色的一行字在这里");
         canvas->Refresh();
+    } else if (plant == "lottery_on_slider") {
+        // The table's 抽奖 button on the open volume panel's music slider.
+        Button* lottery = s->board->Lottery().m_lotteryButton;
+        SceneEntity* slider = s->board->m_musicSlider;
+        if (!lottery || !slider || !slider->IsActive()) return false;
+        lottery->Activate();
+        lottery->Show(true);
+        Move(lottery, slider->GetX(), slider->GetY());
+    } else if (plant == "result_on_panel") {
+        // The result window's lower left corner on the control panel (and the plates beside it).
+        auto* result = Find<CKwzpResultBoard>(objects);
+        SurfaceEntity* face = result ? result->GetFace() : nullptr;
+        SurfaceEntity* panel = s->board->m_skillPanel;
+        if (!face || !panel) return false;
+        Move(face, panel->GetLeft() + face->GetWidth() / 2 + 4, panel->GetTop() + 20 - face->GetHeight() / 2);
+    } else if (plant == "status_on_names") {
+        // A player row's 状态 column drawn half a character right of the name's start, over the name.
+        CKwzpResultListItem* row = FirstPlayerRow(objects);
+        if (!row) return false;
+        const std::vector<std::string> t = row->Texts();
+        SurfaceEntity* label = row->GetLabel();
+        label->Clear();
+        label->SetFont(12, 400, WIDGET_FACE);
+        label->SetTextColour(row->GetTextColor(), 1.0);
+        label->DrawTextAt(8, 6, t[0].c_str());
+        label->DrawTextAt(8 + 6, 6, t[1].c_str());
+        label->Refresh();
+    } else if (plant == "hand_crowded") {
+        // The own hand's tiles 0.6 of a tile apart (each on 40% of the next).
+        const std::vector<CMahjongCardLayer*> hand = OwnHand(objects);
+        if (hand.size() < 2) return false;
+        const double x0 = hand[0]->GetX(), step = hand[0]->GetWidth() * 0.6;
+        for (size_t i = 0; i < hand.size(); ++i) Move(hand[i], x0 + step * double(i), hand[i]->GetY());
+    } else if (plant == "deposit_cut") {
+        // 下局底银 drawn at the deposit panel's right edge: "120" of "1200 两" shows.
+        auto* result = Find<CKwzpResultBoard>(objects);
+        SurfaceEntity* panel = result ? result->GetDepositPanel() : nullptr;
+        NumberText* digits = result ? result->GetDepositNumber() : nullptr;
+        if (!panel || !digits) return false;
+        panel->FillRect(0, 20, panel->GetSurfaceWidth(), 50);
+        digits->DrawString(panel, panel->GetSurfaceWidth() - digits->MeasureWidth("120") - 2, 27.0, "1200 两",
+                           BITMAPTEXT_DRAW_LEFT);
+        panel->Refresh();
+    } else if (plant == "row_cut_by_view") {
+        // The result list's edge through the middle of a player row's text.
+        CKwzpResultListItem* row = FirstPlayerRow(objects);
+        if (!row) return false;
+        SurfaceEntity* label = row->GetLabel();
+        const int32_t top = int32_t(label->GetTop());
+        label->SetRect(int32_t(label->GetLeft()), top, int32_t(label->GetRight()), top + 6 + 7);
+        label->Refresh();
     } else {
         return false;
     }

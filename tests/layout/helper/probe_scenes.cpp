@@ -8,6 +8,7 @@
 #include "board/board_fixture.h"
 #include "board/hud/kwzp_player_board.h"
 #include "board/kwzp_board.h"
+#include "board/sound/board_sound.h"
 #include "board/model/table_snapshot.h"
 #include "mainview/kwzp_main_view.h"
 #include "app/core/ui_events.h"
@@ -284,6 +285,8 @@ int OpenScreen(const std::string& asked, Scene* s) {
             if (const int failed = OpenSidePanel(s)) return failed;
         s->board->Declare().ShowDeclareButtons(1, 0);
         s->board->ClaimRow().ShowClaimButtonRow(1);
+        // The volume panel opened by its button: a window over the table's corner.
+        if (screen == "decisions") s->board->Sound().OnVolumeClicked();
     } else if (screen == "panelopen") {
         return OpenSidePanel(s);
     } else if (screen == "lottery") {
