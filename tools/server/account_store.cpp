@@ -71,12 +71,14 @@ struct AccountStore::Connection {
                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
           transfer(handle, "UPDATE accounts SET silver = silver + ?2, safebox = safebox - ?2 WHERE user_id = ?1"),
           addSilver(handle, "UPDATE accounts SET silver = silver + ?2 WHERE user_id = ?1"),
+          rename(handle, "UPDATE accounts SET name = ?2 WHERE user_id = ?1"),
           history(handle, "SELECT silver_delta FROM rounds WHERE user_id = ?1 ORDER BY id DESC LIMIT ?2"),
           savepoint(handle, "SAVEPOINT round"), release(handle, "RELEASE round"),
           rollbackTo(handle, "ROLLBACK TO round") {}
     bool Ok() const {
         return tx.Ok() && selectAccount.Ok() && insertAccount.Ok() && keepRobot.Ok() && settle.Ok() && roundRow.Ok() &&
-               transfer.Ok() && addSilver.Ok() && history.Ok() && savepoint.Ok() && release.Ok() && rollbackTo.Ok();
+               transfer.Ok() && addSilver.Ok() && rename.Ok() && history.Ok() && savepoint.Ok() && release.Ok() &&
+               rollbackTo.Ok();
     }
     bool Read(uint32_t userId, Account* out) {
         SqliteUse s(selectAccount);
@@ -99,8 +101,8 @@ struct AccountStore::Connection {
 
     sqlite3* db;
     SqliteTransactionStatements tx;
-    SqliteStatement selectAccount, insertAccount, keepRobot, settle, roundRow, transfer, addSilver, history, savepoint,
-        release, rollbackTo;
+    SqliteStatement selectAccount, insertAccount, keepRobot, settle, roundRow, transfer, addSilver, rename, history,
+        savepoint, release, rollbackTo;
 };
 
 AccountStore::AccountStore() = default;
@@ -196,9 +198,9 @@ bool AccountStore::GetOrCreate(uint32_t userId, const std::string& name, int64_t
 
 bool AccountStore::Rename(uint32_t userId, const std::string& name) {
     std::lock_guard<std::mutex> g(m_lock);
-    if (!m_db) return false;
-    Statement s(m_db, "UPDATE accounts SET name = ?2 WHERE user_id = ?1");
-    return s.Bind(1, userId).Bind(2, name).Step() == SQLITE_DONE && sqlite3_changes(m_db) == 1;
+    if (!m_main) return false;
+    SqliteUse s(m_main->rename);
+    return s->Bind(1, userId).Bind(2, name).Step() == SQLITE_DONE && sqlite3_changes(m_main->db) == 1;
 }
 
 int64_t SettleSilver(std::vector<RoundEntry>& entries, std::string* note) {
