@@ -140,9 +140,9 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
          [](CKwzpBoard& b, const ObjectEvent& e) {
              CGameApp* app = b.GetGameApp();
              if (!app) return;
-             char text[160];
-             std::snprintf(text, sizeof text, "你的银两少于%d两，系统送你%d两，每天限送%d次。",
-                           b.Subsidy().m_subsidyLimit / 2, static_cast<int>(e.p1), b.Subsidy().m_subsidyTimes);
+             const Markup text =
+                 FormatMarkup("你的银两少于%d两，系统送你%d两，每天限送%d次。", b.Subsidy().m_subsidyLimit / 2,
+                              static_cast<int>(e.p1), b.Subsidy().m_subsidyTimes);
              app->MessageBox(text, BoxAction{}, BoxAction{}, 10, 0x34, "ovf财神");
          }},
         {Wire(BoardCommand::Allowance),

@@ -21,11 +21,11 @@ bool RoomAllowsClose(CGameApp* app) { return app && app->HasRoomType40() && !app
 
 }  // namespace
 
-bool CloseCountdown::ScheduleCloseStep(uint32_t delayMs, uint32_t next, const char* line) {
+bool CloseCountdown::ScheduleCloseStep(uint32_t delayMs, uint32_t next, const Markup& line) {
     CancelCountdownAction();
     CGameApp* app = m_board.GetGameApp();
     if (!app || app->IsGameStarted() || m_board.IsLookOn()) return false;
-    if (line) ChatLine(app, Format(line, 255));
+    if (!line.empty()) ChatLine(app, FormatMarkup(line, 255));
     const ObjectEvent ev = MakeObjectEvent(m_board.GetId(), next, 0, 0);
     const uint64_t id = m_board.StartTimer(delayMs, &ev);
     if (id == 0) return false;
@@ -40,7 +40,7 @@ void CloseCountdown::StartCloseCountdown() {
         CancelCountdownAction();
         return;
     }
-    ScheduleCloseStep(kCloseFirstMs, Wire(BoardEvent::CloseWarning10), nullptr);
+    ScheduleCloseStep(kCloseFirstMs, Wire(BoardEvent::CloseWarning10), Markup());
 }
 
 void CloseCountdown::OnCloseWarning10() {
@@ -61,7 +61,7 @@ void CloseCountdown::OnCloseTimeout() {
     if (!conn) return;
     std::string error;
     if (conn->LeaveGame(error, app->GetUserId(), m_board.MyChair())) {
-        app->MessageBox(error, BoxAction{}, BoxAction{}, 0, 0, nullptr);
+        app->MessageBox(EscapeRichText(error), BoxAction{}, BoxAction{}, 0, 0, nullptr);
         return;
     }
     app->SendHallStatus(0);

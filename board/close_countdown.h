@@ -3,6 +3,7 @@
 // and leaves the game after 60; the start click, the round and leaving the table cancel it. Its
 // steps are timers of the board whose events the board's dispatch hands here. UI thread only.
 #pragma once
+#include "platform/markup_text.h"
 #include <array>
 #include <cstdint>
 
@@ -23,7 +24,7 @@ public:
     void CancelCountdownAction();
     // One step: the pending step cancelled, then (for a player whose game has not started) the
     // chat line, when given, and the next step after delayMs.
-    bool ScheduleCloseStep(uint32_t delayMs, uint32_t next, const char* line);
+    bool ScheduleCloseStep(uint32_t delayMs, uint32_t next, const Markup& line);
 
     // The pending step's action id in two words ({-1, -1}: none).
     std::array<int32_t, 2> m_closeActions{-1, -1};

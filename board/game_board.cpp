@@ -131,7 +131,7 @@ void CGameBoard::TakeSilverAward(int amount) {
     CGameConnection* conn = app->GetConnection();
     const int result = conn ? conn->TakeSilverAward(text, amount) : 0;
     app->ShowWaitText(wait, 0);
-    if (result == 0) app->MessageBox(text, BoxAction{}, BoxAction{}, 10, 0x30, "ovf抱歉");
+    if (result == 0) app->MessageBox(EscapeRichText(text), BoxAction{}, BoxAction{}, 10, 0x30, "ovf抱歉");
 }
 
 void CGameBoard::OnBoardEvent(uint32_t code, intptr_t p1) {

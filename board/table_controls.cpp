@@ -115,7 +115,7 @@ void CMahjongBoard::OnStartClicked() {
     std::string error;
     if (conn->StartGame(error)) return;
     if (app->IsOffline()) return;
-    if (!error.empty()) app->MessageBox(error, BoxAction{}, BoxAction{}, 0, 0, nullptr);
+    if (!error.empty()) app->MessageBox(EscapeRichText(error), BoxAction{}, BoxAction{}, 0, 0, nullptr);
     if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
 }
 
@@ -147,7 +147,7 @@ void CMahjongBoard::OnAskCardView() {
         StartTimer(kAskAgainMahjongMs, &again);
     }
     ChatLine(app,
-             Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(MyChair())).c_str()));
+             FormatMarkup(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(MyChair()))));
 }
 
 bool CMahjongBoard::AnswerLookOn(int userId, int allow) {
@@ -214,7 +214,7 @@ void CKwzpBoard::OnStartClicked() {
     std::string error;
     if (!conn->StartGameChecked(error)) {
         // The silver limits have their own texts from the connection; a failed send says why here.
-        if (!error.empty()) app->MessageBox(error, BoxAction{}, BoxAction{}, 0, 0, nullptr);
+        if (!error.empty()) app->MessageBox(EscapeRichText(error), BoxAction{}, BoxAction{}, 0, 0, nullptr);
         return;
     }
     SetShown(m_btnStartGame, false);
@@ -270,8 +270,7 @@ void CKwzpBoard::OnAskCardView() {
         const ObjectEvent again = MakeObjectEvent(m_btnAskCardView->GetId(), EVT_ENABLED, 0, 0);
         StartTimer(kAskAgainMs, &again);
     }
-    ChatLine(app,
-             Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(watched)).c_str()));
+    ChatLine(app, FormatMarkup(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(watched))));
 }
 
 void CKwzpBoard::CreateChangeTableButton() {

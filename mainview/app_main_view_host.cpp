@@ -127,7 +127,7 @@ void AppMainViewHost::MatchSignUp() {
 void AppMainViewHost::EnterGame() { m_app->EnterGame(); }
 void AppMainViewHost::SendHallStatus() { m_app->SendHallStatus(static_cast<int>(Window())); }
 void AppMainViewHost::StopCommThread() { m_app->StopCommThread(); }
-void AppMainViewHost::AppendChatLine(const std::string& markup) { m_app->SendSystemBarEvent(markup); }
+void AppMainViewHost::AppendChatLine(const Markup& markup) { m_app->SendSystemBarEvent(markup); }
 void AppMainViewHost::OpenUrlInBrowser(const std::string& url) { m_app->OpenUrlInBrowser(url, 0); }
 void AppMainViewHost::OpenUrlInHall(const std::string& url) { m_app->OpenUrlInHall(url, 1); }
 void AppMainViewHost::OpenPayPage() { m_app->OpenPayPage(); }

@@ -51,7 +51,7 @@ public:
     void EnterGame() override;
     void SendHallStatus() override;
     void StopCommThread() override;
-    void AppendChatLine(const std::string& markup) override;
+    void AppendChatLine(const Markup& markup) override;
     void OpenUrlInBrowser(const std::string& url) override;
     void OpenUrlInHall(const std::string& url) override;
     void OpenPayPage() override;

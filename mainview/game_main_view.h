@@ -96,16 +96,16 @@ public:
     int IsFitWorkArea() override { return m_bFitWorkArea; }
 
     // ---- messages and broadcasts ----
-    void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+    void ShowMessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
                         const char* face) override;
-    void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) override {
+    void ShowCloseNotice(const Markup& text, int seconds, int style, const char* face) override {
         ShowNotice(text, seconds, style, face);
     }
-    virtual CSystemMessageBox* ShowMessageBoxEv(const std::string& text, const ObjectEvent* ok,
-                                                const ObjectEvent* cancel, int seconds, int style, const char* face);
-    virtual CSystemMessageBox* ShowNotice(const std::string& text, int seconds, int style, const char* face);
-    virtual CSystemMessageBox* ShowLinkNotice(const std::string& text, const std::string& url, int signedFlag,
-                                              int seconds, int style, const char* face);
+    virtual CSystemMessageBox* ShowMessageBoxEv(const Markup& text, const ObjectEvent* ok, const ObjectEvent* cancel,
+                                                int seconds, int style, const char* face);
+    virtual CSystemMessageBox* ShowNotice(const Markup& text, int seconds, int style, const char* face);
+    virtual CSystemMessageBox* ShowLinkNotice(const Markup& text, const std::string& url, int signedFlag, int seconds,
+                                              int style, const char* face);
     // Slides the box in at the bottom-right corner (nothing for null).
     bool PopUpNotice(SceneEntity* box) override;
     virtual void ShowAutoPlayAnimation(int on);
@@ -287,7 +287,7 @@ public:
     void ShowTablesLeft(const uint8_t* payload, uint32_t length) override;
     void PostMatchEnd(const uint8_t* payload, uint32_t length) override;
     void PostMatchResult(const uint8_t* payload, uint32_t length) override;
-    void ShowSystemBoard(const std::string& text, uint32_t colour, int size) override;
+    void ShowSystemBoard(const Markup& text, uint32_t colour, int size) override;
     void RefreshPlayerPanels(const uint8_t* payload, uint32_t length) override;
     void HideMatchWaitPanel() override;
     void RequestCardUpdate();

@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr const char* kContinueText =
+constexpr char kContinueText[] =
     "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)";
-constexpr const char* kWarningText = "游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？";
-constexpr const char* kWaitLine = " <c=%d>已经请求退出，请耐心等候其他玩家回应(%d秒)。\r\n";
-constexpr const char* kLeaveUnansweredText = "离开游戏的请求没有得到服务器的回应，游戏将关闭。";
+constexpr char kWarningText[] = "游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？";
+constexpr char kWaitLine[] = " <c=%d>已经请求退出，请耐心等候其他玩家回应(%d秒)。\r\n";
+constexpr char kLeaveUnansweredText[] = "离开游戏的请求没有得到服务器的回应，游戏将关闭。";
 constexpr int kLeaveUnansweredSeconds = 5;
-constexpr const char* kForceQuitText =
+constexpr char kForceQuitText[] =
     "游戏还没结束，强退操作将扣除大量%s。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）";
 constexpr const char* kExitBoardFallbackText = "比赛正在进行，确定放弃比赛并退出吗？";
 constexpr int kWaitLineColour = 2906200;
@@ -65,9 +65,7 @@ void CGameMainView::OnExitDecision(const ExitDecision& d) {
         ShowExitBoard();
         break;
     case ExitStep::WaitLine: {
-        char line[160];
-        std::snprintf(line, sizeof line, kWaitLine, kWaitLineColour, d.waitSeconds);
-        m_host->AppendChatLine(line);
+        m_host->AppendChatLine(FormatMarkup(kWaitLine, kWaitLineColour, d.waitSeconds));
         break;
     }
     case ExitStep::ForceQuitBoard:
@@ -182,8 +180,7 @@ void CGameMainView::ShowExitBoard() {
 void CGameMainView::ShowForceQuitBoard() {
     if (m_pForceQuitBoard && m_pForceQuitBoard->IsActive()) return;
     const EntityRect r = GetMainGameRect();
-    char text[256];
-    std::snprintf(text, sizeof text, kForceQuitText, m_host->IsSilverRoom() ? "银两" : "积分");
+    const Markup text = FormatMarkup(kForceQuitText, m_host->IsSilverRoom() ? Markup("银两") : Markup("积分"));
     auto* box = new CForceExitReasonBox;
     AddChild(box);
     const ObjectEvent ok = MakeObjectEvent(GetId(), Wire(UiEvent::ViewForceQuitSend), 0, 0);

@@ -1,6 +1,7 @@
 // What the main view needs of the window, the application and its connection. The application
 // binds it (AppMainViewHost); tests give a recording stand-in.
 #pragma once
+#include "platform/markup_text.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,7 +87,7 @@ public:
 
     // ---- chat pane and web pages ----
     // A markup line for the chat pane (UiEvent::BarChatText).
-    virtual void AppendChatLine(const std::string& markup) { (void)markup; }
+    virtual void AppendChatLine(const Markup& markup) { (void)markup; }
     // Web pages: the hall opens them, or the browser when offline.
     virtual void OpenUrlInBrowser(const std::string& url) { (void)url; }
     virtual void OpenUrlInHall(const std::string& url) { (void)url; }

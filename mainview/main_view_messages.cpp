@@ -18,15 +18,14 @@ ObjectEvent CGameMainView::ToEvent(const BoxAction& action) {
     return MakeObjectEvent(target, action.code, action.p1, 0);
 }
 
-void CGameMainView::ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
+void CGameMainView::ShowMessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
                                    int style, const char* face) {
     const ObjectEvent okEv = ToEvent(ok), cancelEv = ToEvent(cancel);
     ShowMessageBoxEv(text, &okEv, &cancelEv, seconds, style, face);
 }
 
-CSystemMessageBox* CGameMainView::ShowMessageBoxEv(const std::string& text, const ObjectEvent* ok,
-                                                   const ObjectEvent* cancel, int seconds, int style,
-                                                   const char* face) {
+CSystemMessageBox* CGameMainView::ShowMessageBoxEv(const Markup& text, const ObjectEvent* ok, const ObjectEvent* cancel,
+                                                   int seconds, int style, const char* face) {
     const int32_t n = std::max(0, GetConfigInt(CFG_MSGBOX_COUNT)) + 1;
     SetConfigInt(CFG_MSGBOX_COUNT, n);
     auto* box = new CSystemMessageBox;
@@ -41,13 +40,13 @@ CSystemMessageBox* CGameMainView::ShowMessageBoxEv(const std::string& text, cons
     return box;
 }
 
-CSystemMessageBox* CGameMainView::ShowNotice(const std::string& text, int seconds, int style, const char* face) {
+CSystemMessageBox* CGameMainView::ShowNotice(const Markup& text, int seconds, int style, const char* face) {
     const ObjectEvent ok = MakeObjectEvent(GetId(), Wire(UiEvent::ViewLeaveAndClose), 0, 0);
     const ObjectEvent cancel = MakeObjectEvent(GetId(), Wire(UiEvent::ViewCloseWindow), 0, 0);
     return ShowMessageBoxEv(text, &ok, &cancel, seconds, style, face);
 }
 
-CSystemMessageBox* CGameMainView::ShowLinkNotice(const std::string& text, const std::string& url, int signedFlag,
+CSystemMessageBox* CGameMainView::ShowLinkNotice(const Markup& text, const std::string& url, int signedFlag,
                                                  int seconds, int style, const char* face) {
     CSystemMessageBox* box = ShowNotice(text, seconds, style, face);
     if (box) box->SetLink(url, signedFlag);

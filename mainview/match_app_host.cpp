@@ -87,7 +87,7 @@ void AppMatchHost::RequestPlayerUpdate(int userId) {
 }
 
 void AppMatchHost::EnterMatchAgain() { m_app->EnterMatchGame(); }
-void AppMatchHost::SendSystemBarText(const std::string& markup) { m_app->SendSystemBarEvent(markup); }
+void AppMatchHost::SendSystemBarText(const Markup& markup) { m_app->SendSystemBarEvent(markup); }
 
 void AppMatchHost::BringToFront() {
     if (GameFrameServices* frame = m_app->GetMainFrame()) frame->BringToFront();

@@ -23,7 +23,7 @@ public:
     void MatchRoundDone() override;
     void RequestPlayerUpdate(int userId) override;
     void EnterMatchAgain() override;
-    void SendSystemBarText(const std::string& markup) override;
+    void SendSystemBarText(const Markup& markup) override;
     void BringToFront() override;
     void StoreMatchResult(const MatchResultValues& values) override;
     void RefreshMatchRanking() override;

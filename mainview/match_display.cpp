@@ -436,17 +436,15 @@ void MatchDisplay::ShowWelcome() {
     int level = 0, score = 0;
     if (!m_match || !m_match->GetOwnLevel(&level, &score)) return;
     const int needed = m_match->GetNextLevelTarget() - score;
-    char line[512];
-    std::snprintf(
-        line, sizeof line,
+    m_match->SendSystemBarText(FormatMarkup(
         " <z=lm系统通知><c=%d> 欢迎加入比赛,您还需要获得:\r\n <c=%d>%d段位分<c=%d>升入<z=bit_Duan,%d><m=ovf加油>\r\n",
-        527845, 16711680, needed, 527845, level + 1);
-    m_match->SendSystemBarText(line);
+        527845, 16711680, needed, 527845, level + 1));
 }
 
 // ---- system board ---------------------------------------------------------------------------------
 
-void MatchDisplay::ShowSystemBoard(const std::string& text, uint32_t colour, int size) {
+void MatchDisplay::ShowSystemBoard(const Markup& markup, uint32_t colour, int size) {
+    const std::string text = markup.str();
     PictureInfo info;
     m_view.GetPictureInfo(&info, "bit_systemboard", 0);
     if (!info.image) return;
@@ -579,7 +577,7 @@ void MatchDisplay::ShowTablesLeft(const uint8_t* record, uint32_t length) {
             m_waitAnim->Refresh();
         }
     } else if (!text.empty() && m_match) {
-        m_match->SendSystemBarText(" <z=lm系统通知><c=255> " + text);
+        m_match->SendSystemBarText(" <z=lm系统通知><c=255> " + EscapeRichText(text));  // the server's text
     }
     const std::string line = MatchTablesLeftLine(tables, advancing);
     if (!line.empty()) SetText(m_tablesLeftText, &m_tablesLeftLine, line);

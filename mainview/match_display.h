@@ -64,7 +64,7 @@ public:
     void CountdownTick();
     void StopCountdown();
     void ShowWelcome();
-    void ShowSystemBoard(const std::string& text, uint32_t colour, int size);
+    void ShowSystemBoard(const Markup& text, uint32_t colour, int size);
     void ShowEliminationRound();
     void ReportRoundDone();
     void ShowMatchBegin();

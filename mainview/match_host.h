@@ -3,6 +3,7 @@
 // makes. AppMatchHost binds it to the running application; tests may give a stand-in.
 // UI thread only.
 #pragma once
+#include "platform/markup_text.h"
 #include <cstdint>
 #include <string>
 
@@ -46,7 +47,7 @@ public:
     // The enter-match request again; its answer comes back through the main view.
     virtual void EnterMatchAgain() = 0;
     // A markup line for the chat pane.
-    virtual void SendSystemBarText(const std::string& markup) = 0;
+    virtual void SendSystemBarText(const Markup& markup) = 0;
     virtual void BringToFront() {}
     // Writes rank and value into the own ranking entry and the level values into the player's
     // match record (when there is one).

@@ -71,7 +71,7 @@ void CGameMainView::PostMatchResult(const uint8_t* payload, uint32_t length) {
     if (m_match) m_match->PostMatchResult(payload, length);
 }
 
-void CGameMainView::ShowSystemBoard(const std::string& text, uint32_t colour, int size) {
+void CGameMainView::ShowSystemBoard(const Markup& text, uint32_t colour, int size) {
     if (m_match) m_match->ShowSystemBoard(text, colour, size);
 }
 

@@ -44,17 +44,15 @@ std::string Printf(const char* format, int value) {
 
 }  // namespace
 
-std::string MatchResultLines(int awardId, const std::string& awardText, int silver, int tickets, int levelScore) {
-    std::string lines = "\r\n";
+Markup MatchResultLines(int awardId, const std::string& awardText, int silver, int tickets, int levelScore) {
+    Markup lines = "\r\n";
     // The award's text comes from the server: printed as it is, in the award's colour.
     if (awardId > 0) lines += "  <c=65535>" + EscapeRichText(awardText) + "\r\n";
-    if (silver != 0) lines += Printf("  银两   +%d\r\n", silver);
-    if (tickets != 0) lines += Printf("  奖券   +%d\r\n", tickets);
+    if (silver != 0) lines += FormatMarkup("  银两   +%d\r\n", silver);
+    if (tickets != 0) lines += FormatMarkup("  奖券   +%d\r\n", tickets);
     lines += "\r\n";
     if (levelScore > 0) {
-        char line[64];
-        std::snprintf(line, sizeof line, "  <c=%d>段位分   +%d", 16776960, levelScore);
-        lines += line;
+        lines += FormatMarkup("  <c=%d>段位分   +%d", 16776960, levelScore);
     }
     return lines;
 }
@@ -160,7 +158,7 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
                                plat::WordAt(record, kTickets), plat::WordAt(record, kLevelScoreWon));
     if (m_text) {
         m_text->Clear();
-        m_text->AppendText(m_lines.c_str());
+        m_text->AppendText(m_lines);
     }
     const EntityRect r = m_view.GetMainGameRect();
     m_dialog->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) * 3 / 5);

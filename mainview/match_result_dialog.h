@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/kernel/entity_geometry.h"
+#include "platform/markup_text.h"
 
 class Button;
 class CGameMainView;
@@ -23,7 +24,7 @@ constexpr uint32_t kMatchResultMinBytes = 192;
 constexpr size_t kMatchResultKeptBytes = 172;
 
 // The award lines of the text view, in order.
-std::string MatchResultLines(int awardId, const std::string& awardText, int silver, int tickets, int levelScore);
+Markup MatchResultLines(int awardId, const std::string& awardText, int silver, int tickets, int levelScore);
 
 class MatchResultDialog {
 public:
@@ -41,7 +42,7 @@ public:
     SurfaceEntity* GetMask() const { return m_mask; }
     Button* GetCloseButton() const { return m_close; }
     Button* GetPageButton() const { return m_page; }
-    const std::string& GetLines() const { return m_lines; }
+    std::string GetLines() const { return m_lines.str(); }
     const std::string& GetRankText() const { return m_rankText; }
     RichTextView* GetTextView() const { return m_text; }
     int GetAwardId() const;
@@ -61,6 +62,6 @@ private:
     SurfaceEntity* m_mask = nullptr;
     Button* m_close = nullptr;
     Button* m_page = nullptr;
-    std::string m_lines;
+    Markup m_lines;
     std::string m_rankText;
 };

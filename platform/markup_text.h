@@ -1,14 +1,72 @@
-// Outside text (player names, chat, texts of the server, the hall or a replay file) made safe to
-// put into the program's markup: the rich text views' and the surfaces' text both read the same
-// escape. Every place that puts outside text into markup uses this one function.
+// The program's markup as a type of its own. Message boxes and rich text views take a Markup, never
+// a plain string, and a Markup is made only from the program's own literals, by joining Markups
+// and numbers, or from outside text (player names, chat, texts of the server, the hall or a replay
+// file) through EscapeRichText: a missing escape does not compile.
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
+
+class Markup {
+public:
+    Markup() = default;
+    // Only a literal written in the program: a char array filled at run time does not compile.
+    template <size_t N>
+    consteval Markup(const char (&literal)[N]) : m_literal(literal) {}  // NOLINT: literals convert
+
+    const char* c_str() const { return m_own ? m_own->c_str() : m_literal; }
+    std::string str() const { return c_str(); }
+    bool empty() const { return *c_str() == 0; }
+
+    Markup& operator+=(const Markup& more);
+    friend Markup operator+(Markup a, const Markup& b) { return a += b; }
+    bool operator==(const Markup& other) const { return str() == other.str(); }
+
+private:
+    friend Markup EscapeRichText(std::string_view text);
+    friend Markup ChatFaceMarkup(std::string_view code);
+    friend Markup LinkFreeMarkup(const std::string& text);  // engine/widgets/rich_text_markup.h
+    friend struct MarkupForTests;                           // tests/support/test_markup.h only
+    friend std::optional<Markup> LinkTextMarkup(std::string_view target, std::string_view shown);
+    template <typename... Args>
+    friend Markup FormatMarkup(const Markup& format, const Args&... args);
+    // printf over a format of the program's own, whose %s arguments are Markups.
+    static Markup Formatted(const char* format, ...);
+    explicit Markup(std::string text) : m_own(std::move(text)) {}
+
+    const char* m_literal = "";
+    std::optional<std::string> m_own;
+};
 
 // '<', '>' and '#' become "#<", "#>" and "##", so that the text prints as it is and starts no
-// tag, reset, link or '#' form. A carriage return (which the parser skips) is kept; a cut GBK
-// lead byte at the end is dropped. The text ends at its first NUL.
-std::string EscapeRichText(const char* text);
-inline std::string EscapeRichText(const std::string& text) { return EscapeRichText(text.c_str()); }
+// tag, reset, link or '#' form in the rich text views, the message boxes or the surfaces. A
+// carriage return (which the rich text views skip) is kept; a cut GBK lead byte at the end is
+// dropped. The text ends at its first NUL. The one way outside text becomes markup.
+Markup EscapeRichText(std::string_view text);
+inline Markup EscapeRichText(const char* text) { return EscapeRichText(std::string_view(text ? text : "")); }
+inline Markup EscapeRichText(const std::string& text) { return EscapeRichText(std::string_view(text)); }
+
+// A chat face as a player typed it: '#' and two GBK characters (the chat pane reads the five bytes
+// as a face); anything else is escaped.
+Markup ChatFaceMarkup(std::string_view code);
+
+// A "<url_text=target,shown>" link, or nothing when either text holds a character that would end
+// or break the tag (',', ';', '<', '>', '#', a line break) or is empty.
+std::optional<Markup> LinkTextMarkup(std::string_view target, std::string_view shown);
+
+// A format of the program's own filled with numbers and Markups (for %s): a plain string argument
+// does not compile.
+namespace markup_detail {
+inline const char* Arg(const Markup& m) { return m.c_str(); }
+template <typename T>
+requires std::is_arithmetic_v<T> T Arg(T value) { return value; }
+}  // namespace markup_detail
+template <typename... Args>
+Markup FormatMarkup(const Markup& format, const Args&... args) {
+    return Markup::Formatted(format.c_str(), markup_detail::Arg(args)...);
+}
 
 // True where text starts one of those escapes: the markup prints its second byte as itself.
 inline bool IsMarkupEscape(const char* text) {

@@ -296,10 +296,10 @@ bool CGameReplay::LoadBuffer(const uint8_t* data, size_t size) {
                                              app->GetVersionMinor(), &error, &warning);
     if (refusal != ReplayRefusal::None) {
         WriteDailyLog("replay refused: %s", error.c_str());
-        app->MessageBox(error, BoxAction{}, BoxAction{}, 10, 0, nullptr);
+        app->MessageBox(EscapeRichText(error), BoxAction{}, BoxAction{}, 10, 0, nullptr);
         return false;
     }
-    if (!warning.empty()) app->MessageBox(warning, BoxAction{}, BoxAction{}, 10, 0, nullptr);
+    if (!warning.empty()) app->MessageBox(EscapeRichText(warning), BoxAction{}, BoxAction{}, 10, 0, nullptr);
     CancelTick();
     m_playing = false;
     m_image = std::move(image);
@@ -316,7 +316,8 @@ bool CGameReplay::LoadFile(const std::string& path) {
     if (!file) {
         WriteDailyLog("文件%s 打开失败!", path.c_str());
         if (error == plat::kFileTooLarge)
-            if (CGameApp* app = App()) app->MessageBox(kReplayTooLargeText, BoxAction{}, BoxAction{}, 10, 0, nullptr);
+            if (CGameApp* app = App())
+                app->MessageBox(EscapeRichText(kReplayTooLargeText), BoxAction{}, BoxAction{}, 10, 0, nullptr);
         return false;
     }
     if (!LoadBuffer(reinterpret_cast<const uint8_t*>(file->data()), file->size())) {

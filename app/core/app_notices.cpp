@@ -22,13 +22,6 @@ namespace {
 
 using plat::WordAt;
 
-// The words come from the server: their difference is taken in 64 bits, where it cannot overflow.
-std::string Format(const char* format, long long a, long long b, long long c) {
-    char text[512];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    return text;
-}
-
 // The first max bytes of a text, never half a GBK character.
 std::string CutText(const std::string& text, size_t max) { return text.substr(0, plat::GbkFitLength(text, max)); }
 
@@ -64,24 +57,28 @@ struct CGameApp::BrowserJobs {
     ~BrowserJobs() { Reap(true); }
 };
 
-void CGameApp::MessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+void CGameApp::MessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
                           const char* face) {
     if (MainViewServices* view = GetMainView()) view->ShowMessageBox(text, ok, cancel, seconds, style, face);
 }
 
-void CGameApp::ShowNoticeEx(const std::string& text, int seconds, int style, const char* face, int a, int b, int c,
-                            int d) {
+void CGameApp::ShowNoticeEx(const Markup& text, int seconds, int style, const char* face, int a, int b, int c, int d) {
     if (MainViewServices* view = GetMainView()) view->ShowCloseNoticeEx(text, seconds, style, face, a, b, c, d);
 }
 
-void CGameApp::SendSystemBarEvent(const std::string& markup) {
+void CGameApp::SendSystemBarEvent(const Markup& markup) {
     if (SystemBarServices* bar = GetSystemBar()) bar->AppendChatText(markup);
 }
 
 void CGameApp::SendSystemLine(const std::string& text) {
-    char line[256];
-    std::snprintf(line, sizeof line, kSystemLineFormat, EscapeRichText(text).c_str());
-    SendSystemBarEvent(CutText(line, 255));
+    // At most 255 bytes: the text is cut before it is escaped, so no escape is cut in two.
+    size_t keep = text.size();
+    Markup line = FormatMarkup(kSystemLineFormat, EscapeRichText(text));
+    while (std::strlen(line.c_str()) > 255 && keep > 0) {
+        keep -= std::min(keep, std::strlen(line.c_str()) - 255);
+        line = FormatMarkup(kSystemLineFormat, EscapeRichText(CutText(text, keep)));
+    }
+    SendSystemBarEvent(line);
 }
 
 void CGameApp::ShowTextAndClose(const std::string& text) {
@@ -102,11 +99,14 @@ void CGameApp::ShowSilverLimit(const uint8_t* reply, size_t length, bool tooLow,
     if (CanMoveSilverInGame()) {
         SystemBarServices* bar = GetSystemBar();
         if (!bar || !bar->HasInputBar()) return;
-        const std::string text =
-            tooLow ? Format("本房间最少需携带银子%lld两\r\n您只携带了%lld两\r\n仍少了%lld两,是否从保险箱划银？", limit,
-                            carried, static_cast<long long>(limit) - carried)
-                   : Format("本房间最多可携带银子%lld两\r\n您携带了%lld两\r\n仍超了%lld两,是否将银子存入保险箱？",
-                            limit, carried, static_cast<long long>(carried) - limit);
+        // The words come from the server: their difference is taken in 64 bits, where it cannot overflow.
+        const Markup text =
+            tooLow ? FormatMarkup("本房间最少需携带银子%lld两\r\n您只携带了%lld两\r\n仍少了%lld两,是否从保险箱划银？",
+                                  static_cast<long long>(limit), static_cast<long long>(carried),
+                                  static_cast<long long>(limit) - carried)
+                   : FormatMarkup("本房间最多可携带银子%lld两\r\n您携带了%lld两\r\n仍超了%lld两,是否将银子存入保险箱？",
+                                  static_cast<long long>(limit), static_cast<long long>(carried),
+                                  static_cast<long long>(carried) - limit);
         BoxAction ok;
         ok.code = Wire(UiEvent::InputQuicksetAmount);
         ok.target = BoxTarget::InputBar;
@@ -138,9 +138,8 @@ void CGameApp::OnSubsidyResult(int result, const std::string& error, int, int, i
         SendSystemLine(error.empty() ? "领取银子失败!" : error);
         return;
     }
-    char text[128];
-    std::snprintf(text, sizeof text, "已赠送银子%d两到%s中!", amount, "游戏");
-    MessageBox(text, BoxAction{}, BoxAction{}, 10, kBoxStyleInfo, "ovf财神");
+    MessageBox(FormatMarkup("已赠送银子%d两到%s中!", amount, Markup("游戏")), BoxAction{}, BoxAction{}, 10,
+               kBoxStyleInfo, "ovf财神");
 }
 
 void CGameApp::OpenUrlInBrowser(const std::string& url, int signFlag) {
@@ -167,7 +166,7 @@ void CGameApp::OpenUrlInBrowser(const std::string& url, int signFlag) {
 
 void CGameApp::OpenPayPage() { OpenPageOrSayWhyNot(GetPayUrl(), kNoPayAddressText); }
 
-void CGameApp::OpenPageOrSayWhyNot(const std::string& url, const char* missingText) {
+void CGameApp::OpenPageOrSayWhyNot(const std::string& url, const Markup& missingText) {
     if (url.empty()) {
         // The buttons are always there: a press without an address says why nothing opens.
         MessageBox(missingText, BoxAction{}, BoxAction{}, 5, 0, nullptr);
@@ -188,8 +187,8 @@ size_t CGameApp::PendingBrowserJobs() {
 
 // ---- this game's layer ----
 
-void CKwzpApp::ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
-                              int style, const char* face) {
+void CKwzpApp::ShowMessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+                              const char* face) {
     if (MainViewServices* view = GetMainView()) view->ShowGameMessageBox(text, ok, cancel, seconds, style, face);
 }
 
@@ -239,7 +238,6 @@ void CKwzpApp::OnSubsidyResult(int result, const std::string& error, int, int de
         if (amount > 0 && board) board->OnBoardEvent(Wire(BoardCommand::SubsidyOffer), amount);
         return;
     }
-    char text[128];
-    std::snprintf(text, sizeof text, "已赠送银子%d两到%s中!", amount, destination == 1 ? "后备箱" : "游戏");
-    ShowMessageBox(text, BoxAction{}, BoxAction{}, 10, kBoxStyleInfo, "ovf财神");
+    ShowMessageBox(FormatMarkup("已赠送银子%d两到%s中!", amount, destination == 1 ? Markup("后备箱") : Markup("游戏")),
+                   BoxAction{}, BoxAction{}, 10, kBoxStyleInfo, "ovf财神");
 }

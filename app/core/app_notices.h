@@ -10,13 +10,13 @@ constexpr int kBoxStyleInfo = 52;
 constexpr int kBoxStyleQuestion = 53;
 
 // A system line of the chat pane (SendSystemLine escapes the text it is given).
-constexpr const char* kSystemLineFormat = " <z=lm系统通知> <c=255>%s\r\n";
+constexpr char kSystemLineFormat[] = " <z=lm系统通知> <c=255>%s\r\n";
 constexpr uint32_t kTextAndCloseMs = 5000;
 constexpr size_t kBrowserUrlMax = 1023;
 // The box of a recharge button pressed while [ADVERT] Pay is empty.
-constexpr const char* kNoPayAddressText = "充值页面的地址没有设置，无法打开充值页面。";
+constexpr char kNoPayAddressText[] = "充值页面的地址没有设置，无法打开充值页面。";
 // The box of the shop button pressed while [Web] ShopHost is empty.
-constexpr const char* kNoShopAddressText = "商城的地址没有设置，无法打开商城。";
+constexpr char kNoShopAddressText[] = "商城的地址没有设置，无法打开商城。";
 
 // Private messages of the game window.
 constexpr uint32_t WM_GAME_SYSTEM_TEXT = 0x85B5;

@@ -3,6 +3,7 @@
 // these; the application reaches them through its accessors and keeps no other pointer to them.
 // All calls come from the UI thread. Texts are GBK.
 #pragma once
+#include "platform/markup_text.h"
 #include <cstdint>
 #include <string>
 
@@ -247,7 +248,7 @@ public:
 
     // ---- frame window and notices ----
     // A markup line for "ChatBox" (UiEvent::BarChatText).
-    virtual void AppendChatText(const std::string& markup) { (void)markup; }
+    virtual void AppendChatText(const Markup& markup) { (void)markup; }
     // The platform's notice text for "ChatBox" (UiEvent::BarNoticeText).
     virtual void ShowNoticeText(const std::string& text) { (void)text; }
     // Whether "InputBar" exists (it takes the silver quick-set of a box's OK button).
@@ -276,10 +277,10 @@ public:
     virtual int OnCloseRequest() { return -1; }
     // The system message box with a countdown (seconds), a style word and a face picture (a chat
     // face name such as "ovf财神"; null: none).
-    virtual void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
+    virtual void ShowMessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
                                 int style, const char* face) = 0;
     // The same kind of box whose buttons close the window (leaving the table first).
-    virtual void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) = 0;
+    virtual void ShowCloseNotice(const Markup& text, int seconds, int style, const char* face) = 0;
     // The match display's queue of deferred messages (null when there is none) and its waiting
     // panel, which the board's table clear hides.
     virtual DeferredMessageQueue* GetMessageQueue() const { return nullptr; }
@@ -343,8 +344,8 @@ public:
         return false;
     }
     // The closing notice box with eight values passed on unchanged.
-    virtual void ShowCloseNoticeEx(const std::string& text, int seconds, int style, const char* face, int a, int b,
-                                   int c, int d) {
+    virtual void ShowCloseNoticeEx(const Markup& text, int seconds, int style, const char* face, int a, int b, int c,
+                                   int d) {
         (void)a;
         (void)b;
         (void)c;
@@ -352,7 +353,7 @@ public:
         ShowCloseNotice(text, seconds, style, face);
     }
     // This game's message box (same arguments as ShowMessageBox).
-    virtual void ShowGameMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
+    virtual void ShowGameMessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
                                     int style, const char* face) {
         ShowMessageBox(text, ok, cancel, seconds, style, face);
     }
@@ -415,7 +416,7 @@ public:
         (void)okText;
         (void)cancelText;
     }
-    virtual void ShowSystemBoard(const std::string& text, uint32_t colour, int size) {
+    virtual void ShowSystemBoard(const Markup& text, uint32_t colour, int size) {
         (void)text;
         (void)colour;
         (void)size;

@@ -289,11 +289,11 @@ int CGameApp::AskUser(const std::string& text) {
 
 void CGameApp::ShowErrorBox(const std::string& text) { std::fprintf(stderr, "%s\n", plat::GbkToUtf8(text).c_str()); }
 
-void CGameApp::ShowNotice(const std::string& text, int seconds, int style, const char* face) {
+void CGameApp::ShowNotice(const Markup& text, int seconds, int style, const char* face) {
     if (MainViewServices* view = GetMainView())
         view->ShowCloseNotice(text, seconds, style, face);
     else
-        ShowWaitTextFor(text, seconds);
+        ShowWaitTextFor(text.str(), seconds);
 }
 
 std::string CGameApp::GetTempDir() const {

@@ -4,6 +4,7 @@
 // CMahjongApp and CKwzpApp (kwzp_app.h) add the layers above it. UI thread only, unless a line
 // says otherwise. Texts are GBK.
 #pragma once
+#include "platform/markup_text.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -127,7 +128,7 @@ public:
     // An error box before any window exists; without one the text goes to standard error.
     virtual void ShowErrorBox(const std::string& text);
     // The closing notice box (text, seconds, style, face).
-    virtual void ShowNotice(const std::string& text, int seconds, int style, const char* face);
+    virtual void ShowNotice(const Markup& text, int seconds, int style, const char* face);
     // The room's web host for URLs (visit data); empty until the hall sent it.
     virtual std::string GetRoomWebHost() { return GetRoomWebHostText(); }
 
@@ -162,7 +163,7 @@ public:
     virtual void OpenPayPage();
     // A page of a button that is always there: through the hall (the browser when offline), or a
     // box with missingText when the address is empty.
-    void OpenPageOrSayWhyNot(const std::string& url, const char* missingText);
+    void OpenPageOrSayWhyNot(const std::string& url, const Markup& missingText);
     const CommColors& GetColors() const { return m_colors; }
     COLORREF GetColorAdvHeader() const { return m_colors.advHeader; }
     COLORREF GetColorAdvText() const { return m_colors.advText; }
@@ -238,18 +239,17 @@ public:
     virtual int GetExitRequestCount() { return 0; }
     virtual uint32_t GetExitRequestTick() { return 0; }
     // The connection dropped: the one notice to the user (the mahjong layer also clears the table).
-    virtual void OnConnectionLost(const std::string& text, int seconds, int style, const char* face) {
+    virtual void OnConnectionLost(const Markup& text, int seconds, int style, const char* face) {
         ShowNotice(text, seconds, style, face);
     }
     virtual int NeedsForceQuit() { return HasRoomType2() ? 0 : (GetExitRequestCount() < 2 ? 1 : 0); }
 
     // ---- notices ----
-    virtual void MessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
-                            int style, const char* face);
-    virtual void ShowNoticeEx(const std::string& text, int seconds, int style, const char* face, int a, int b, int c,
-                              int d);
+    virtual void MessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+                            const char* face);
+    virtual void ShowNoticeEx(const Markup& text, int seconds, int style, const char* face, int a, int b, int c, int d);
     // A markup line to the system bar's chat pane.
-    virtual void SendSystemBarEvent(const std::string& markup);
+    virtual void SendSystemBarEvent(const Markup& markup);
     // " <z=lm系统通知> <c=255>%s\r\n" with the text (outside text: printed as it is), at most 255 characters.
     void SendSystemLine(const std::string& text);
     // Wait text for 5 s, then the window closes.

@@ -5,7 +5,7 @@
 
 void CMahjongApp::OnNetworkFailure() { OnConnectionLost("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr); }
 
-void CMahjongApp::OnConnectionLost(const std::string& text, int seconds, int style, const char* face) {
+void CMahjongApp::OnConnectionLost(const Markup& text, int seconds, int style, const char* face) {
     if (IsOffline()) return;
     // The table is emptied, never restored from a snapshot of the lost connection.
     if (GameBoardServices* board = GetGameBoard()) {

@@ -17,7 +17,7 @@ public:
     virtual void OnNetworkFailure();
     // The same with the game window's text: the table cleared and its controls hidden, the flag set,
     // one notice.
-    void OnConnectionLost(const std::string& text, int seconds, int style, const char* face) override;
+    void OnConnectionLost(const Markup& text, int seconds, int style, const char* face) override;
     virtual int GetRejectKanPaiAsk() { return 0; }
     virtual int GetKeepSilence() { return 0; }
     // Nothing while the game is silenced, else the sound.
@@ -61,7 +61,7 @@ public:
     int GetSoundEffect() { return m_gameSet.soundEffect; }
 
     // This game's message box, its silver and subsidy texts.
-    void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+    void ShowMessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
                         const char* face);
     void OnSilverTooLow(const uint8_t* reply, size_t length) override;
     void OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config) override;

@@ -70,7 +70,7 @@ enum class UiEvent : uint32_t {
     UserlistRefill = 80000055,
     UserlistClear = 80000056,
     // The notification handlers' events.
-    BarChatText = 80000057,
+    BarChatText = 80000057,  // p1: a const Markup*
     BarChatLine = 80000058,
     BarChatMessage = 80000059,
     BarRankingPage = 80000060,

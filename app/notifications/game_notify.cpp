@@ -62,16 +62,16 @@ void CGameNotify::ToBar(uint32_t code, const NotifyPayload& p) {
     if (SystemBarServices* bar = Bar()) bar->OnUiEvent(GameUiEvent{code, p.Data(), p.Length(), 0});
 }
 
-void CGameNotify::ChatLine(const std::string& markup) {
+void CGameNotify::ChatLine(const Markup& markup) {
     if (CGameApp* app = App()) app->SendSystemBarEvent(markup);
 }
 
-void CGameNotify::Notice(const std::string& text, int seconds, int style, const char* face) {
+void CGameNotify::Notice(const Markup& text, int seconds, int style, const char* face) {
     CGameApp* app = App();
     if (app && app->GetMainFrame()) app->ShowNotice(text, seconds, style, face);
 }
 
-void CGameNotify::SystemBoard(const std::string& text) {
+void CGameNotify::SystemBoard(const Markup& text) {
     if (MainViewServices* view = View()) view->ShowSystemBoard(text, 0xFFFFFF, 16);
 }
 

@@ -210,11 +210,11 @@ protected:
     void ToBoard(uint32_t code, const NotifyPayload& p);
     void ToBar(uint32_t code, const NotifyPayload& p);
     // A chat line (markup) to the system bar.
-    void ChatLine(const std::string& markup);
+    void ChatLine(const Markup& markup);
     // A notice box that closes the client; only with a main window.
-    void Notice(const std::string& text, int seconds, int style, const char* face);
+    void Notice(const Markup& text, int seconds, int style, const char* face);
     // The system text board (white, size 16).
-    void SystemBoard(const std::string& text);
+    void SystemBoard(const Markup& text);
 
     CGameApp* m_app;
     GameLastNotify m_last;

@@ -82,22 +82,19 @@ void CGameNotify::OnQuitMatchOk(const NotifyPayload&) {
 
 void CGameNotify::OnSignUpFailed(const NotifyPayload& p) {
     const std::string reason = p.Text(kMatchReasonTextAt);
-    SystemBoard(reason.empty() ? "报名失败,请重试!" : EscapeRichText(reason));
+    SystemBoard(reason.empty() ? Markup("报名失败,请重试!") : EscapeRichText(reason));
 }
 
 void CGameNotify::OnQuitMatchFailed(const NotifyPayload& p) {
     const std::string reason = p.Text(kMatchReasonTextAt);
-    SystemBoard(reason.empty() ? "退赛失败,请重试!" : EscapeRichText(reason));
+    SystemBoard(reason.empty() ? Markup("退赛失败,请重试!") : EscapeRichText(reason));
 }
 
 void CGameNotify::OnMatchOutFull(const NotifyPayload& p) {
     NtfThirdWord advancing;
     if (!p.Read(advancing)) return;
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  " <z=lm系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前%d名晋级者。\r\n",
-                  advancing.value);
-    ChatLine(text);
+    ChatLine(FormatMarkup(" <z=lm系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前%d名晋级者。\r\n",
+                          advancing.value));
 }
 
 void CGameNotify::OnMatchTablesLeft(const NotifyPayload& p) {

@@ -36,8 +36,8 @@ void CGameNotify::OnCall(const NotifyPayload& p) {
     if (!app || !p.Read(call)) return;
     const int caller = call.callerId;
     const int called = call.calledId;
-    ChatLine(FormatText(" %s呼叫 <c=%d>%s\n", EscapeRichText(app->GetDisplayName(caller)).c_str(), 32768,
-                        EscapeRichText(app->GetDisplayName(called)).c_str()));
+    ChatLine(FormatMarkup(" %s呼叫 <c=%d>%s\n", EscapeRichText(app->GetDisplayName(caller)), 32768,
+                          EscapeRichText(app->GetDisplayName(called))));
     if (called == app->GetUserId())
         if (MainViewServices* view = View()) view->PlaySound("SndAhoo");
 }
@@ -51,9 +51,8 @@ void CGameNotify::OnAnswerExit(const NotifyPayload& p) {
     NtfExitAnswer answer;
     if (!app || !p.Read(answer)) return;
     const bool agreed = answer.agreed != 0;
-    ChatLine(FormatText(" <c=%d>%s%s%s的退出请求 \r\n", 2906200,
-                        EscapeRichText(app->GetUserName(answer.answererId)).c_str(), agreed ? "答应" : "拒绝",
-                        EscapeRichText(app->GetUserName(answer.askerId)).c_str()));
+    ChatLine(FormatMarkup(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, EscapeRichText(app->GetUserName(answer.answererId)),
+                          agreed ? Markup("答应") : Markup("拒绝"), EscapeRichText(app->GetUserName(answer.askerId))));
     // A refusal: closing the window no longer waits for answers.
     if (!agreed)
         if (CKwzpGameData* data = GameData()) data->ClearExitRequestTick();
@@ -97,10 +96,10 @@ void CGameNotify::OnPlayerLeft(const NotifyPayload& p) {
     const int chair = left.chair;
     GameUserRecord* user = app->FindUser(userId);
     if (!user || !ValidSeat(chair) || user->table != left.table || user->chair != chair || user->lookOn != 0) return;
-    const std::string name = EscapeRichText(app->GetDisplayNameAtChair(chair));
+    const Markup name = EscapeRichText(app->GetDisplayNameAtChair(chair));
     if (chair == app->GetMyChair()) {
         if (app->IsLookOn())
-            Notice(FormatText("%s 已经离开，旁观结束。", name.c_str()), 10, 48, "ovf抱歉");
+            Notice(FormatMarkup("%s 已经离开，旁观结束。", name), 10, 48, "ovf抱歉");
         else if (left.agreed != 0)
             Notice("其他玩家同意您退出游戏！", 10, 48, "ovf胜利");
     }
@@ -142,14 +141,14 @@ void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p) {
     const bool forced = quit.head.forced != 0;
     if (forced && !p.Read(quit)) return;
     if (GameFrameServices* frame = Frame()) frame->BringToFront();
-    const std::string name = EscapeRichText(app->GetDisplayNameAtChair(quit.head.chair));
+    const Markup name = EscapeRichText(app->GetDisplayNameAtChair(quit.head.chair));
     if (forced)
-        Notice(FormatText("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", name.c_str(),
-                          static_cast<int>(-static_cast<int64_t>(quit.silverChange)),
-                          static_cast<int>(-static_cast<int64_t>(quit.scoreChange))),
+        Notice(FormatMarkup("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", name,
+                            static_cast<int>(-static_cast<int64_t>(quit.silverChange)),
+                            static_cast<int>(-static_cast<int64_t>(quit.scoreChange))),
                10, 48, "ovf抱歉");
     else
-        Notice(FormatText("%s 已经离开，游戏结束。", name.c_str()), 10, 48, "ovf抱歉");
+        Notice(FormatMarkup("%s 已经离开，游戏结束。", name), 10, 48, "ovf抱歉");
 }
 
 void CGameNotify::OnHallForward(const NotifyPayload& p) {
@@ -249,7 +248,7 @@ void CGameNotify::OnGameEndNoSilver(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatText("%s的银子不够了，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId)).c_str()), 5, 1,
+    Notice(FormatMarkup("%s的银子不够了，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId))), 5, 1,
            nullptr);
 }
 
@@ -259,7 +258,7 @@ void CGameNotify::OnGameEndNoScore(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatText("%s的积分不够了，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId)).c_str()), 5, 1,
+    Notice(FormatMarkup("%s的积分不够了，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId))), 5, 1,
            nullptr);
 }
 
@@ -267,7 +266,7 @@ void CGameNotify::OnGameEndScoreOver(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatText("%s的积分超出限制，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId)).c_str()), 5, 1,
+    Notice(FormatMarkup("%s的积分超出限制，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId))), 5, 1,
            nullptr);
 }
 
@@ -275,15 +274,15 @@ void CGameNotify::OnGameEndPlayerRounds(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndPlayerRounds end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。",
-                      EscapeRichText(app->GetUserName(end.userId)).c_str(), end.limit),
+    Notice(FormatMarkup("%s的总局数超出限制(%d局)，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId)),
+                        end.limit),
            30, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndTableRounds(const NotifyPayload& p) {
     NtfThirdWord limit;
     if (!p.Read(limit)) return;
-    Notice(FormatText("这一桌的局数超出限制(%d局)，游戏结束。", limit.value), 30, 1, nullptr);
+    Notice(FormatMarkup("这一桌的局数超出限制(%d局)，游戏结束。", limit.value), 30, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndOpenHours(const NotifyPayload& p) {
@@ -292,13 +291,13 @@ void CGameNotify::OnGameEndOpenHours(const NotifyPayload& p) {
     p.ReadPrefix(hours);
     const int count = std::clamp<int32_t>(hours.count, 0, kOpenHourPeriodsMax);
     if (count > 0 && !p.HasBytes(offsetof(NtfOpenHours, end) + 4 * static_cast<size_t>(count))) return;
-    std::string text = "已超出限定时间，不能继续游戏。";
+    Markup text = "已超出限定时间，不能继续游戏。";
     if (count > 0) {
         text += "下列时间段开放：\r\n\r\n";
         for (int i = 0; i < count; ++i) {
             const int start = hours.start[i];
             const int end = hours.end[i];
-            text += FormatText("%d点%02d分 ~ %d点%02d分\r\n", start / 100, start % 100, end / 100, end % 100);
+            text += FormatMarkup("%d点%02d分 ~ %d点%02d分\r\n", start / 100, start % 100, end / 100, end % 100);
         }
     }
     Notice(text, 60, 1, nullptr);
@@ -326,7 +325,7 @@ void CGameNotify::OnIdleRounds(const NotifyPayload& p) {
     NtfIdleRounds idle;
     if (!app || !p.Read(idle)) return;
     if (app->IsLookOn() || idle.userId != app->GetUserId() || idle.chair != app->GetMyChair()) return;
-    Notice(FormatText("您已经连续%d局未参与本桌游戏了，请您换张桌子！", idle.rounds), 5, 1, nullptr);
+    Notice(FormatMarkup("您已经连续%d局未参与本桌游戏了，请您换张桌子！", idle.rounds), 5, 1, nullptr);
 }
 
 // ---- look-on requests ----------------------------------------------------------------------------

@@ -253,7 +253,7 @@ void CGameVisitData::AddRoundScores(const int32_t scores[8]) {
         m_scoreRing[chair][slot] = scores[chair];
         m_scoreTotal[chair] = AddHeld(m_scoreTotal[chair], scores[chair]);
     }
-    ++m_roundCount;
+    if (m_roundCount < INT32_MAX) ++m_roundCount;  // the server may have set the largest count
 }
 
 void CGameVisitData::ResetScoreHistory() {

@@ -386,8 +386,9 @@ int CGameConnection::ChangeTable(std::string& error) {
     if (!SendOnly(error, REQ_CHANGE_TABLE, record.Data(), record.Size(), 1, result)) return 0;
     if (result == RC_SUCCESS) return 1;
     if (result == RC_CHANGE_TABLE_TOO_OFTEN) {
-        error = " <z=lm系统通知> <c=255>您的换桌操作过于频繁，请稍等片刻!\r\n";
-        app->SendSystemBarEvent(error);
+        static constexpr char kTooOften[] = " <z=lm系统通知> <c=255>您的换桌操作过于频繁，请稍等片刻!\r\n";
+        error = kTooOften;
+        app->SendSystemBarEvent(kTooOften);
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "app/windows/comm_thread.h"
 #include "net/qfx_log.h"
 #include "net/qfx_request.h"
+#include "platform/markup_text.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -244,12 +245,11 @@ void CGameFrameWnd::OnDisconnected() {
     m_disconnected = true;
     m_app->SetDroppedInGame(m_app->IsGameStarted() ? 1 : 0);
     m_app->DisconnectServer();
-    std::string text;
+    Markup text;
     if (m_app->IsGameStarted() && !m_app->IsLookOn()) {
-        char buffer[512];
-        std::snprintf(buffer, sizeof buffer, "断线了！请尽快重入房间续玩。\r\n\r\n您的位置【%s_%s】。",
-                      m_app->GetRoomName().c_str(), m_app->GetServerName().c_str());
-        text = buffer;
+        // The room's and the server's names are the hall's texts.
+        text = FormatMarkup("断线了！请尽快重入房间续玩。\r\n\r\n您的位置【%s_%s】。",
+                            EscapeRichText(m_app->GetRoomName()), EscapeRichText(m_app->GetServerName()));
     } else {
         text = "与服务器连接断开。";
     }
@@ -268,7 +268,7 @@ void CGameFrameWnd::Leave() {
     std::string error;
     GameFrameRequests* requests = m_app->GetFrameRequests();
     if (requests && requests->LeaveGame(error, m_app->GetUserId(), m_app->GetMyChair()) != 0) {
-        m_app->MessageBox(error, BoxAction{}, BoxAction{}, 5, 0, nullptr);
+        m_app->MessageBox(EscapeRichText(error), BoxAction{}, BoxAction{}, 5, 0, nullptr);
         return;
     }
     CloseNow();
@@ -312,10 +312,8 @@ void CGameFrameWnd::OnClose() {
     const uint32_t asked = m_app->GetExitRequestTick();
     const uint32_t elapsed = plat::TickCount() - asked;
     if (m_app->IsGameStarted() && asked > 0 && elapsed < kExitWaitMs) {
-        char line[256];
-        std::snprintf(line, sizeof line, " <c=%u>已经请求退出，请耐心等候其他玩家回应(%u秒)。\r\n", kExitLineColour,
-                      30 - elapsed / 1000);
-        m_app->SendSystemBarEvent(line);
+        m_app->SendSystemBarEvent(FormatMarkup(" <c=%u>已经请求退出，请耐心等候其他玩家回应(%u秒)。\r\n",
+                                               kExitLineColour, 30 - elapsed / 1000));
         return;
     }
     if (m_app->NeedsForceQuit()) {

@@ -50,7 +50,7 @@ std::string FitName(const std::string& name, int32_t room) {
 }
 
 // Names come from the server and the hall: printed as they are, never read as markup.
-std::string PlainName(const std::string& name) { return EscapeRichText(name); }
+std::string PlainName(const std::string& name) { return EscapeRichText(name).str(); }
 
 }  // namespace
 

@@ -43,7 +43,7 @@ void CMahjongBoard::ToggleAutoPlay() {
     const uint32_t now = NowMs(), off = static_cast<uint32_t>(m_autoPlayOffTime);
     if (off != 0 && now - off < kReEnableMs) {
         const int seconds = static_cast<int>((off + kReEnableMs - now) / 1000) + 1;
-        ChatLine(GetGameApp(), Format(" <z=lm系统通知> #b您还需要%d秒才能再次开启托管功能!\r\n", seconds));
+        ChatLine(GetGameApp(), FormatMarkup(" <z=lm系统通知> #b您还需要%d秒才能再次开启托管功能!\r\n", seconds));
         return;
     }
     Requests().SendGameMsg(kMsgAutoOn, &chair, 4, 0);

@@ -29,9 +29,9 @@ std::string Format(const char* format, ...) {
     return line;
 }
 
-std::string MarkupSafe(const std::string& name) { return EscapeRichText(name); }
+Markup MarkupSafe(const std::string& name) { return EscapeRichText(name); }
 
-void ChatLine(CGameApp* app, const std::string& markup) {
+void ChatLine(CGameApp* app, const Markup& markup) {
     if (app) app->SendSystemBarEvent(markup);
 }
 

@@ -154,12 +154,13 @@ void CKwzpBoard::LockOwnHand() {
 }
 
 void CKwzpBoard::SayClaimRefused(int kind, int result) {
-    static const char* const kClaimNames[] = {"", "碰", "杠", "吃", "胡"};
-    const char* name = kind >= 1 && kind <= 4 ? kClaimNames[kind] : "";
+    static const Markup kClaimNames[] = {"", "碰", "杠", "吃", "胡"};
+    const Markup name = kind >= 1 && kind <= 4 ? kClaimNames[kind] : Markup();
     std::string why;
     GetResultTextFor(why, static_cast<uint32_t>(result));
     if (why.empty()) why = boardplay::Format("服务器不同意（%d）。", result);
-    boardplay::ChatLine(GetGameApp(), boardplay::Format(" <z=lm系统通知> #r%s没有成功：%s\r\n", name, why.c_str()));
+    // The reason may be the server's text.
+    boardplay::ChatLine(GetGameApp(), FormatMarkup(" <z=lm系统通知> #r%s没有成功：%s\r\n", name, EscapeRichText(why)));
     // On a discard the pass that was offered comes back; on the own turn the hand still discards.
     if (!HandTiles().IsDrawnTilePresent(3) && m_claimOptions[5].offered) ClaimRow().ShowClaimButton(5, 1);
 }

@@ -25,8 +25,8 @@ CKwzpConnection* Connection(CGameApp* app);
 std::string Format(const char* format, ...);
 // Outside text (a user name) that prints as it is in the chat markup: every tag, reset and '#'
 // form in it is escaped.
-std::string MarkupSafe(const std::string& name);
+Markup MarkupSafe(const std::string& name);
 // A line for the chat pane.
-void ChatLine(CGameApp* app, const std::string& markup);
+void ChatLine(CGameApp* app, const Markup& markup);
 
 }  // namespace boardplay

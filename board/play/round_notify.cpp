@@ -48,8 +48,7 @@ void CMahjongBoard::OnPlayerStarted(int chair) {
     CGameApp* app = GetGameApp();
     if (!app || !ValidChair(chair)) return;
     if (chair != MyChair())
-        ChatLine(app,
-                 Format("<c=%d> %s 已经开始\r\n", 0x808080, MarkupSafe(app->GetDisplayNameAtChair(chair)).c_str()));
+        ChatLine(app, FormatMarkup("<c=%d> %s 已经开始\r\n", 0x808080, MarkupSafe(app->GetDisplayNameAtChair(chair))));
     if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->ShowReady();
 }
 
@@ -79,15 +78,16 @@ void CKwzpBoard::OnRoundInfo() {
     m_closeCountdown.CancelCountdownAction();
     if (!IsLookOn()) Sound().FlashMainWindow();
     if (!app->IsReplayMode()) {
-        std::string line;
+        Markup line;
         const int knockOut = app->IsMatchMode() ? KnockOutRound() : 0;
         if (knockOut > 0)
-            line = Format(" <c=%d><size=16>淘汰赛第%s轮\r\n", 255, NumberToChinese(knockOut).c_str());
+            line = FormatMarkup(" <c=%d><size=16>淘汰赛第%s轮\r\n", 255, EscapeRichText(NumberToChinese(knockOut)));
         else if (app->IsSilverRoom())
-            line =
-                Format("\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n", gd->GetRoundNumber(), gd->GetBaseSilver());
+            line = FormatMarkup("\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n", gd->GetRoundNumber(),
+                                gd->GetBaseSilver());
         else
-            line = Format("\r\n<size=12>【第%d局】基础分：<c=255>%d<>分\r\n", gd->GetRoundNumber(), gd->GetBaseScore());
+            line = FormatMarkup("\r\n<size=12>【第%d局】基础分：<c=255>%d<>分\r\n", gd->GetRoundNumber(),
+                                gd->GetBaseScore());
         ChatLine(app, line);
     }
     for (const char* name : {"btn_StartGame", "bit_slogan", "btn_HuanZhuo"}) ShowNamed(this, name, false);
@@ -155,8 +155,8 @@ void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
     NtfLookOnAnswer r;
     CGameApp* app = GetGameApp();
     if (!Record(payload, length).Read(r) || !app) return;
-    ChatLine(app, Format(" <c=%d>%s%s%s看牌 \r\n", 0x2C5858, MarkupSafe(app->GetUserName(r.answererId)).c_str(),
-                         r.allowed ? "允许" : "禁止", MarkupSafe(app->GetUserName(r.askerId)).c_str()));
+    ChatLine(app, FormatMarkup(" <c=%d>%s%s%s看牌 \r\n", 0x2C5858, MarkupSafe(app->GetUserName(r.answererId)),
+                               r.allowed ? Markup("允许") : Markup("禁止"), MarkupSafe(app->GetUserName(r.askerId))));
     // The own answer for the own chair, from the box or the user list: what the server now holds.
     if (!IsLookOn() && r.chair == MyChair() && app->GetUserId() == r.answererId) {
         m_lookOnAsks.Answered(r.askerId, r.allowed != 0);
@@ -210,26 +210,26 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     ClaimRow().SetAllClaimButtons(0);
     m_turnPending = 0;
     const int seat = Seats().ChairToSeat(w);
-    const std::string winner = app ? MarkupSafe(app->GetUserNameAtChair(w)) : std::string();
-    const std::string loser = app && ValidChair(other) ? MarkupSafe(app->GetUserNameAtChair(other)) : std::string();
+    const Markup winner = app ? MarkupSafe(app->GetUserNameAtChair(w)) : Markup();
+    const Markup loser = app && ValidChair(other) ? MarkupSafe(app->GetUserNameAtChair(other)) : Markup();
     if (kind == 1) {
         PlayVoice(seat, Sound().GetVoiceKey(std::rand() % 2 == 0 ? 10 : 11));
         const int from = Seats().ChairToSeat(other);
         if (CKwzpCardLayer* t = Discards().ThrownTile(from); t && t->m_place == PLACE_THROWN)
             ReturnToPool(Discards().ReplaceThrown(from, nullptr));
-        ChatLine(app, Format("<c=%d>%s <c=%d>胡 <c=%d>%s <c=%d>放炮\r\n", 0xFF0000, winner.c_str(), 0, 0xFF0000,
-                             loser.c_str(), 0));
+        ChatLine(app,
+                 FormatMarkup("<c=%d>%s <c=%d>胡 <c=%d>%s <c=%d>放炮\r\n", 0xFF0000, winner, 0, 0xFF0000, loser, 0));
     } else if (kind == 4) {
         PlayVoice(seat, "gangkai");
         const int g = Seats().ChairToSeat(other);
         CKwzpCardLayer* t = Hand().TakeLeavingTile(g, tile);
         // The robbed tile goes with the winner's hand; it leaves the robbed seat's row.
         ReturnToPool(t);
-        ChatLine(app, Format("<c=%d>%s <c=%d>抢杠胡（ <c=%d>%s <c=%d>杠）\r\n", 0xFF0000, winner.c_str(), 0, 0xFF0000,
-                             loser.c_str(), 0));
+        ChatLine(app, FormatMarkup("<c=%d>%s <c=%d>抢杠胡（ <c=%d>%s <c=%d>杠）\r\n", 0xFF0000, winner, 0, 0xFF0000,
+                                   loser, 0));
     } else {
         PlayVoice(seat, "zimo");
-        ChatLine(app, Format("<c=%d>%s <c=%d>自摸胡!\r\n", 0xFF0000, winner.c_str(), 0));
+        ChatLine(app, FormatMarkup("<c=%d>%s <c=%d>自摸胡!\r\n", 0xFF0000, winner, 0));
     }
     if (GetSelectionMode() != 0 || m_gangTile != -1) {
         HandTiles().ClearTileMarks();
@@ -306,7 +306,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
         Hand().RefreshSeatTiles(s);
     }
     if (CGameApp* app = GetGameApp()) {
-        const std::string history = gd->GetRoundHistoryLine();
+        const Markup history = gd->GetRoundHistoryLine();
         if (!history.empty()) ChatLine(app, history);
     }
     RefreshMatchRankingPage();
@@ -365,8 +365,8 @@ void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t 
         // Only a player shown as gone is announced back.
         if (!plate || !plate->IsOffline()) break;
         if (CGameApp* app = GetGameApp())
-            ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s重新回到了游戏!\r\n", GetConfigInt(50014),
-                                 MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));
+            ChatLine(app, FormatMarkup(" <z=lm系统通知> <c=%d>%s重新回到了游戏!\r\n", GetConfigInt(50014),
+                                       MarkupSafe(app->GetUserNameAtChair(chair))));
         plate->SetOffline(0);
         if (Clock().ClockDigits()) {
             Clock().ClockDigits()->Activate();
@@ -393,6 +393,6 @@ void CMahjongBoard::OnPlayerOffline(int userId) {
         Requests().SendGameMsg(kMsgRebuild, nullptr, 0, 0);
         return;
     }
-    ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s掉线了!\r\n", 0, MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));
+    ChatLine(app, FormatMarkup(" <z=lm系统通知> <c=%d>%s掉线了!\r\n", 0, MarkupSafe(app->GetUserNameAtChair(chair))));
     if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->SetOffline(1);
 }

@@ -36,9 +36,7 @@ void DiceView::ThrowDice() {
     CGameApp* app = m_board.GetGameApp();
     if (app && !app->IsReplayMode() && app->IsOffline()) {
         for (int32_t& v : dice) v = RandomInRange(1, 6);
-        char line[64];
-        std::snprintf(line, sizeof line, "%d,%d,%d,%d\r\n", dice[0], dice[1], dice[2], dice[3]);
-        app->SendSystemBarEvent(line);
+        app->SendSystemBarEvent(FormatMarkup("%d,%d,%d,%d\r\n", dice[0], dice[1], dice[2], dice[3]));
     }
     // A new throw replaces a running one: its pictures start again and its end events are stale.
     ++m_board.m_diceThrow;

@@ -9,6 +9,7 @@
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/scroll_bar.h"
+#include "platform/markup_text.h"
 #include "platform/bytes.h"
 #include "engine/widgets/widget_support.h"
 
@@ -28,12 +29,15 @@ int32_t Word(const uint8_t* b, size_t length, size_t n) {
 
 bool ValidChair(int32_t c) { return c >= 0 && c <= 3; }
 
-// Copies text into a fixed field, cut on a GBK character boundary and always terminated.
+// Copies text into a fixed field, cut on a GBK character boundary (an escape stays whole) and
+// always terminated.
 template <size_t N>
 void CopyField(char (&dst)[N], const std::string& src) {
     size_t n = 0;
     while (n < src.size()) {
-        const size_t len = (static_cast<uint8_t>(src[n]) >= 0x81 && n + 1 < src.size()) ? 2 : 1;
+        const bool pair =
+            (static_cast<uint8_t>(src[n]) >= 0x81 || IsMarkupEscape(src.c_str() + n)) && n + 1 < src.size();
+        const size_t len = pair ? 2 : 1;
         if (n + len > N - 1) break;
         n += len;
     }
@@ -41,14 +45,9 @@ void CopyField(char (&dst)[N], const std::string& src) {
     dst[n] = 0;
 }
 
-// Names and fan names come from other players and the server; the surfaces read '<' .. '>' as
-// markup, so those two characters are left out (as the name boards do).
-std::string Plain(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != '<' && c != '>') out.push_back(c);
-    return out;
-}
+// Names and fan names come from other players and the server; the surfaces read them as markup,
+// so they are escaped and show as they are.
+std::string Plain(const std::string& text) { return EscapeRichText(text).str(); }
 
 std::string FormatValue(const char* fmt, int32_t v) {
     char text[32];

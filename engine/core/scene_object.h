@@ -4,6 +4,7 @@
 // its own; everything goes through the core the scene attached it to. UI thread only, except
 // LockCore/UnlockCore.
 #pragma once
+#include "platform/markup_text.h"
 #include <cstdint>
 #include "engine/kernel/entity_geometry.h"
 #include "engine/core/object_event.h"
@@ -91,7 +92,7 @@ public:
     // (Built in scene_object_shortcuts.cpp; keep this block.)
     // The engine's message box and the box of scene counts, built by the installed ScenePrompts
     // (engine/core/scene_prompts.h; the widgets' WidgetPrompts); nothing without one.
-    virtual void ShowMessageBox(const char* text, const ObjectEvent* ok, const ObjectEvent* cancel, int32_t seconds);
+    virtual void ShowMessageBox(const Markup& text, const ObjectEvent* ok, const ObjectEvent* cancel, int32_t seconds);
     virtual void ShowSystemDetails();
     // The corner note "object_systemnote", refreshed every second while on.
     virtual void ShowSystemNote(bool on);

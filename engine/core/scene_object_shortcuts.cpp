@@ -60,7 +60,8 @@ ScenePrompts* g_prompts = nullptr;
 void SetScenePrompts(ScenePrompts* prompts) { g_prompts = prompts; }
 ScenePrompts* GetScenePrompts() { return g_prompts; }
 
-void SceneObject::ShowMessageBox(const char* text, const ObjectEvent* ok, const ObjectEvent* cancel, int32_t seconds) {
+void SceneObject::ShowMessageBox(const Markup& text, const ObjectEvent* ok, const ObjectEvent* cancel,
+                                 int32_t seconds) {
     if (ScenePrompts* prompts = GetScenePrompts()) prompts->ShowMessageBox(*this, text, ok, cancel, seconds);
 }
 

@@ -2,6 +2,7 @@
 // layer above the scene: the scene declares this interface and the widgets library implements it
 // (engine/widgets/scene_prompts.h). Until one is installed those shortcuts show nothing.
 #pragma once
+#include "platform/markup_text.h"
 #include <cstdint>
 
 class SceneObject;
@@ -10,8 +11,8 @@ struct ObjectEvent;
 class ScenePrompts {
 public:
     virtual ~ScenePrompts() = default;
-    virtual void ShowMessageBox(SceneObject& scene, const char* text, const ObjectEvent* ok, const ObjectEvent* cancel,
-                                int32_t seconds) = 0;
+    virtual void ShowMessageBox(SceneObject& scene, const Markup& text, const ObjectEvent* ok,
+                                const ObjectEvent* cancel, int32_t seconds) = 0;
     virtual void ShowSystemDetails(SceneObject& scene) = 0;
 };
 

@@ -75,10 +75,11 @@ int32_t RichEdit::GetLength() {
     return n;
 }
 
-void RichEdit::AppendText(const char* text) {
-    if (!text || !*text) return;
+void RichEdit::AppendText(const Markup& markup) {
+    const char* text = markup.c_str();
+    if (!*text) return;
     if (m_maxLength <= 0) {
-        RichTextView::AppendText(text);
+        RichTextView::AppendText(markup);
         return;
     }
     // A selection that the new text replaces frees its bytes first.
@@ -124,7 +125,7 @@ void RichEdit::AppendText(const char* text) {
         used += bytes;
         p += step;
     }
-    if (!cut.empty()) RichTextView::AppendText(cut.c_str());
+    if (!cut.empty()) AppendMarkupBytes(cut.c_str());  // a head of the markup, cut between its pieces
     // Anything the parser made beyond the limit (a tag that printed as text) goes again,
     // taken from what was just inserted, before the caret.
     bool deleted = false;
@@ -153,7 +154,7 @@ bool RichEdit::HandleKey(uint32_t key, uint32_t) {
         m_historyIndex = up ? (m_historyIndex + n - 1) % n : (m_historyIndex + 1) % n;
         const std::string entry = m_history[m_historyIndex];
         Clear();
-        AppendText(EscapeRichText(entry).c_str());
+        AppendText(EscapeRichText(entry));
         SelectAll();
     };
     const bool history =
@@ -249,7 +250,7 @@ void RichEdit::OnCharInput(const InputState* state) {
         m_placeholderShown = 0;
     }
     // Typed text is plain: a typed '<' or '#' must not start markup.
-    AppendText(EscapeRichText(text).c_str());
+    AppendText(EscapeRichText(text));
     if (m_flags & RICHTEXT_FLAG_NOTIFY) NotifyChanged();
 }
 
@@ -263,7 +264,7 @@ void RichEdit::OnEditKeyDown(const InputState* state) {
 
 void RichEdit::Paste() {
     std::string text = plat::GetClipboardText();
-    if (!text.empty()) AppendText(EscapeRichText(text).c_str());
+    if (!text.empty()) AppendText(EscapeRichText(text));
     if (m_flags & RICHTEXT_FLAG_NOTIFY) NotifyChanged();
 }
 
@@ -304,7 +305,7 @@ void RichEdit::EnableInput() {
     BindEventToSelf(EVT_KEY_DOWN);
 }
 
-void RichEdit::SetPlaceholder(const char* text, uint32_t colour) {
+void RichEdit::SetPlaceholder(const Markup& text, uint32_t colour) {
     Clear();
     // Text typed after the placeholder takes the view's text colour, not the placeholder's.
     const uint32_t kept = m_format.colour;

@@ -16,7 +16,7 @@ public:
     int ParseObjectTag(std::string) override { return 0; }
     // Text beyond the maximum length is cut at the insertion point, on a character
     // boundary; with the field full it is refused. The text already there is never deleted.
-    void AppendText(const char* text) override;
+    void AppendText(const Markup& text) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
 
     virtual void Create(int32_t width, int32_t height, uint32_t flags);
@@ -40,7 +40,7 @@ public:
     virtual void Focus();
     virtual void DisableInput();
     virtual void EnableInput();
-    virtual void SetPlaceholder(const char* text, uint32_t colour);
+    virtual void SetPlaceholder(const Markup& text, uint32_t colour);
 
     void SetMaxLength(int32_t n) { m_maxLength = n; }
     int32_t GetMaxLength() const { return m_maxLength; }

@@ -133,6 +133,8 @@ private:
 
 }  // namespace
 
+Markup LinkFreeMarkup(const std::string& text) { return Markup(StripRichTextLinks(text)); }
+
 std::string StripRichTextLinks(const std::string& text) {
     LinkStripper stripper(text.c_str());
     WalkRichText(text.c_str(), stripper);

@@ -44,6 +44,9 @@ void WalkRichText(const char* text, RichTextSink& sink);
 // (url=, url_text=, url_load=, url_btn=, and any tag around one) goes; everything else is kept
 // byte for byte. The result ends at the text's first NUL.
 std::string StripRichTextLinks(const std::string& text);
+// The same as markup: the one way a text that is meant to format (a notice from the web) is shown
+// as markup; it can format its text but starts no link.
+Markup LinkFreeMarkup(const std::string& text);
 
 // Named values of the text tags, applied by the view in this order.
 struct RichTextTag {

@@ -265,7 +265,7 @@ void RichTextView::CopySelection() {
 
 void RichTextView::PasteText() {
     std::string text = plat::GetClipboardText();
-    if (!text.empty()) AppendText(text.c_str());
+    if (!text.empty()) AppendText(EscapeRichText(text));  // the clipboard's text is plain
 }
 
 void RichTextView::OnKeyDown(uint32_t key, uint32_t) {

@@ -386,7 +386,9 @@ void RichTextView::ReplaceSelection() {
     }
 }
 
-void RichTextView::AppendText(const char* text) {
+void RichTextView::AppendText(const Markup& text) { AppendMarkupBytes(text.c_str()); }
+
+void RichTextView::AppendMarkupBytes(const char* text) {
     if (!text || !*text) return;
     if (m_selectionFirst) {
         ReplaceSelection();
@@ -399,7 +401,7 @@ void RichTextView::AppendText(const char* text) {
 }
 
 void RichTextView::AppendTextAndFree(char* text) {
-    AppendText(text);
+    AppendMarkupBytes(text);
     std::free(text);
 }
 

@@ -7,6 +7,7 @@
 // referenced only by the view: every operation that frees elements also drops the caret,
 // selection and hovered-link references that pointed at them. UI thread only.
 #pragma once
+#include "platform/markup_text.h"
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -128,7 +129,7 @@ public:
     virtual double GetHostZ();
     virtual int32_t GetElementCount() { return m_elementCount; }
     virtual void AppendTextAndFree(char* text);
-    virtual void AppendText(const char* text);
+    virtual void AppendText(const Markup& text);
     virtual void AppendObject(ObjectHolder* holder);
     virtual void ParseText(const char* text);
     virtual void AutoScroll();
@@ -276,6 +277,9 @@ public:
     bool IsRedrawPending() const { return m_redrawPending != 0; }
 
 protected:
+    // The body of AppendText for markup the view already holds (an edit's cut head of a Markup,
+    // the append event's text).
+    void AppendMarkupBytes(const char* text);
     // The walk's sink: forwards to the virtual hooks.
     class Walker : public RichTextSink {
     public:

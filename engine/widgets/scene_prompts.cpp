@@ -52,7 +52,7 @@ void FadeIn(SceneObject* self, SceneEntity* box) {
 
 }  // namespace
 
-void WidgetPrompts::ShowMessageBox(SceneObject& owner, const char* text, const ObjectEvent* ok,
+void WidgetPrompts::ShowMessageBox(SceneObject& owner, const Markup& text, const ObjectEvent* ok,
                                    const ObjectEvent* cancel, int32_t seconds) {
     SceneObject* self = &owner;
     auto* box = new PromptBox;
@@ -70,7 +70,7 @@ void WidgetPrompts::ShowMessageBox(SceneObject& owner, const char* text, const O
     canvas->SetTextColour(uint32_t(self->GetConfigInt(CFG_MESSAGE_TEXT_COLOUR)), 1.0);
     canvas->SetFont(BOARD_FONT, 400, BOARD_FACE);
     canvas->SetMargins(10, 10);
-    const std::vector<std::string> lines = SplitLines(text);
+    const std::vector<std::string> lines = SplitLines(text.c_str());
     int32_t W = 200;
     int32_t H = 70 + MeasureLines(canvas, lines, W);
     while (double(W) / H < 0.8 && W < 500) {

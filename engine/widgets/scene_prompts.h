@@ -7,7 +7,7 @@ class WidgetPrompts : public ScenePrompts {
 public:
     // A prompt box with the text, OK / Cancel when their events are given and a countdown for
     // seconds > 0, in the middle of the view, fading in.
-    void ShowMessageBox(SceneObject& scene, const char* text, const ObjectEvent* ok, const ObjectEvent* cancel,
+    void ShowMessageBox(SceneObject& scene, const Markup& text, const ObjectEvent* ok, const ObjectEvent* cancel,
                         int32_t seconds) override;
     // A box of scene counts (objects, actions, pool memory, frame rate), taken once.
     void ShowSystemDetails(SceneObject& scene) override;

@@ -1,6 +1,7 @@
 // The advert bar's score history page: one row per occupied chair, the total column, then one column
 // per round of the visit, newest first, at most 30.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/core/surface_entity.h"
@@ -23,7 +24,7 @@ std::string Number(int value) {
 
 int ScoreRoundColumns(int roundCount) {
     if (roundCount < 1) return 2;
-    return roundCount + 1 > kScoreRounds + 1 ? kScoreRounds + 1 : roundCount + 1;
+    return roundCount >= kScoreRounds ? kScoreRounds + 1 : roundCount + 1;
 }
 
 int ScoreSlotOfColumn(int roundCount, int column) {
@@ -34,7 +35,9 @@ int ScoreSlotOfColumn(int roundCount, int column) {
 
 int ScoreRoundOfColumn(int roundCount, int firstRound, int column) {
     if (ScoreSlotOfColumn(roundCount, column) < 0) return 0;
-    return (firstRound < 1 ? 1 : firstRound) + roundCount - column;
+    // Both counts come from the server: the sum is taken wide and held at the largest number.
+    const int64_t round = int64_t{firstRound < 1 ? 1 : firstRound} + roundCount - column;
+    return static_cast<int>(std::min<int64_t>(round, INT32_MAX));
 }
 
 void CAdvertBar::DrawScorePage() {

@@ -173,15 +173,15 @@ void CChatBox::Clear() {
     if (m_view) m_view->Clear();
 }
 
-void CChatBox::AppendText(const char* text) {
-    if (!m_view || !text) return;
+void CChatBox::AppendText(const Markup& text) {
+    if (!m_view) return;
     m_view->ResetFormat();
     m_view->AppendText(text);
     m_view->ScrollToEnd();
 }
 
-void CChatBox::AppendLinkedText(const char* text) {
-    if (!m_view || !text) return;
+void CChatBox::AppendLinkedText(const Markup& text) {
+    if (!m_view) return;
     m_view->ResetFormat();
     const bool hadLinks = (m_view->GetViewFlags() & RICHTEXT_FLAG_LINKS) != 0;
     if (!hadLinks) m_view->EnableLinks(true);

@@ -24,8 +24,8 @@ public:
     virtual void LoadFaceIndex();
     virtual void PlaceFacePage();
     virtual void Clear();
-    virtual void AppendText(const char* text);
-    virtual void AppendLinkedText(const char* text);
+    virtual void AppendText(const Markup& text);
+    virtual void AppendLinkedText(const Markup& text);
 
     CChatView* GetView() const { return m_view; }
     CFacePage* GetFacePage() const { return m_facePage; }

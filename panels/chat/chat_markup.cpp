@@ -21,18 +21,19 @@ std::string OneLine(std::string text) {
 
 std::string CutChatText(const std::string& text, size_t maxBytes) { return CutRichText(text, maxBytes); }
 
-std::string EscapeChatName(const std::string& text) { return EscapeRichText(OneLine(text)); }
+Markup EscapeChatName(const std::string& text) { return EscapeRichText(OneLine(text)); }
 
-std::string EscapeChatText(const std::string& text) {
+Markup EscapeChatText(const std::string& text) {
     const std::string line = OneLine(text);
-    std::string out, run;
+    Markup out;
+    std::string run;
     const char* p = line.c_str();
     while (*p) {
         // A face: '#' and two GBK characters, read by the pane's five-byte face step.
         if (*p == '#' && IsLead(p[1]) && IsTrail(p[2]) && IsLead(p[3]) && IsTrail(p[4])) {
             out += EscapeRichText(run);
             run.clear();
-            out.append(p, 5);
+            out += ChatFaceMarkup(std::string_view(p, 5));
             p += 5;
             continue;
         }

@@ -239,8 +239,8 @@ void CMahjongInputBar::Layout() {
               /*sendInset*/ 0});
 }
 
-void CInputBar::InsertText(const char* text) {
-    if (!m_edit || !text) return;
+void CInputBar::InsertText(const Markup& text) {
+    if (!m_edit) return;
     m_edit->AppendText(text);
     m_edit->Focus();
 }

@@ -34,7 +34,7 @@ public:
     virtual void Layout();
     // 1 when placed in the first free slot, 0 when all 20 are taken.
     virtual int AddButton(SceneEntity* object);
-    virtual void InsertText(const char* text);
+    virtual void InsertText(const Markup& text);
     virtual void ClearInput();
     virtual void Submit();
     virtual void AddQuickPhrase(const char* text);

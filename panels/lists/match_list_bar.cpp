@@ -32,9 +32,9 @@ std::string MatchClockLine(unsigned seconds, bool hasRound, int round) {
     char line[256];
     if (hasRound)
         std::snprintf(line, sizeof line,
-                      " <rgb=115,226,149>总第<rgb=198,255,10> %02d <rgb=115,226,149>局   "
+                      " <rgb=115,226,149>总第<rgb=198,255,10> %02lld <rgb=115,226,149>局   "
                       "比赛进行:<rgb=198,255,10>%02u小时%02u分%02u秒",
-                      round + 1, h, m, s);
+                      static_cast<long long>(round) + 1, h, m, s);  // the server's count may be the largest int
     else
         std::snprintf(line, sizeof line, "           <rgb=115,226,149>比赛进行:<rgb=198,255,10>%02u小时%02u分%02u秒", h,
                       m, s);

@@ -117,7 +117,7 @@ void CSaveDepositDlg::Deposit() {
         Message(error);
         if (result == RC_DEPOSIT_LOWERED && m_field) {
             m_field->Clear();
-            m_field->AppendText(std::to_string(m_amount).c_str());
+            m_field->AppendText(FormatMarkup("%d", int(m_amount)));
             m_offered = true;
         }
         return;

@@ -17,7 +17,7 @@ constexpr uint32_t kPlainClientColour = 0xF0F6EE;
 
 }  // namespace
 
-void SafeBoxServices::ShowMessageBox(SceneObject* parent, const std::string& text, const ObjectEvent* ok,
+void SafeBoxServices::ShowMessageBox(SceneObject* parent, const Markup& text, const ObjectEvent* ok,
                                      const ObjectEvent* cancel, int seconds, int style, const char* face,
                                      bool gameBox) {
     if (!parent) return;
@@ -125,7 +125,8 @@ VisualObject* CFrameDialog::AddCloseButton(uint32_t code) {
 void CFrameDialog::Message(const std::string& text, uint32_t okCode, int style, bool gameBox, int seconds) {
     if (!m_services) return;
     const ObjectEvent ok = MakeObjectEvent(GetId(), okCode, 0, 0);
-    m_services->ShowMessageBox(this, text, okCode ? &ok : nullptr, nullptr, seconds, style, kOutcomeFace, gameBox);
+    m_services->ShowMessageBox(this, EscapeRichText(text), okCode ? &ok : nullptr, nullptr, seconds, style,
+                               kOutcomeFace, gameBox);
 }
 
 uint32_t CFrameDialog::Deliver(const char* name, uint32_t code) {

@@ -41,6 +41,7 @@ protected:
     void CanvasText(int x, int y, const char* text, int size = 12, int weight = 400);
     // A frame box with the outcome's countdown (seconds; 0: none), style and face; okCode (0: none)
     // goes to this dialog.
+    // text is plain (the hall's title and the server's texts go into it): it is shown as it is.
     void Message(const std::string& text, uint32_t okCode = 0, int style = 0x30, bool gameBox = false,
                  int seconds = kOutcomeSeconds);
     // Delivers {0, code, 0, 0} at once to the object of that name; 0 when there is none.

@@ -33,7 +33,8 @@ std::string AmountCaption(int32_t amount) {
 
 void CInputBarSilver::Outcome(const std::string& text, int style, bool gameBox) {
     if (m_services)
-        m_services->ShowMessageBox(m_bar, text, nullptr, nullptr, kOutcomeSeconds, style, kOutcomeFace, gameBox);
+        m_services->ShowMessageBox(m_bar, EscapeRichText(text), nullptr, nullptr, kOutcomeSeconds, style, kOutcomeFace,
+                                   gameBox);
 }
 
 void CInputBarSilver::CentreInView(SceneObject* o) {

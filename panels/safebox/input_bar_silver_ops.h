@@ -56,6 +56,7 @@ public:
     CPopupMenu* GetDepositMenu() const { return m_menu; }
 
 private:
+    // text is plain: it is shown as it is.
     void Outcome(const std::string& text, int style = 0x30, bool gameBox = false);
     void CentreInView(SceneObject* o);
 

@@ -164,7 +164,7 @@ void CNumKeyPadDlg::UpdateDisplay() {
     if (!m_display) return;
     m_display->Clear();
     const std::string stars(size_t(DigitCount()), '*');
-    if (!stars.empty()) m_display->AppendText(stars.c_str());
+    if (!stars.empty()) m_display->AppendText(EscapeRichText(stars));
 }
 
 void CNumKeyPadDlg::PressDigit(int key) {

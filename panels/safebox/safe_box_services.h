@@ -3,6 +3,7 @@
 // message boxes. AppSafeBoxServices (app_safe_box_services.h) is the running client's; tests give
 // their own. UI thread only.
 #pragma once
+#include "platform/markup_text.h"
 #include <cstdint>
 #include <string>
 
@@ -81,6 +82,6 @@ public:
 
     // A message box over the table: the system's (gameBox false) or this game's, whose second
     // button recharges. Actions are copied; null for none. The default builds the box under parent.
-    virtual void ShowMessageBox(SceneObject* parent, const std::string& text, const ObjectEvent* ok,
+    virtual void ShowMessageBox(SceneObject* parent, const Markup& text, const ObjectEvent* ok,
                                 const ObjectEvent* cancel, int seconds, int style, const char* face, bool gameBox);
 };

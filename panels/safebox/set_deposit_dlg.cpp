@@ -56,7 +56,7 @@ void CSetDepositDlg::SetAmounts(const int32_t amounts[kQuickAmountCount]) {
         m_amounts[i] = amounts[i];
         if (!m_fields[i]) continue;
         m_fields[i]->Clear();
-        m_fields[i]->AppendText(std::to_string(amounts[i]).c_str());
+        m_fields[i]->AppendText(FormatMarkup("%d", int(amounts[i])));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/skin/box_events.h"
 #include "panels/sidebar/game_system_bar.h"
 
@@ -183,7 +184,7 @@ void CGameSystemBar::OnInitDone() {
     if (auto* matchList = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) matchList->DrawOwnPortrait();
     FillSidePanels();
     if (CChatBox* box = GetChatBox()) {
-        box->AppendText(WelcomeLine().c_str());
+        box->AppendText(WelcomeLine());
         if (m_host) m_host->StartNoticeDownload();
     }
 }
@@ -201,21 +202,21 @@ void CGameSystemBar::RefillUserList() { ToPanel("UserListBar", Wire(UiEvent::Use
 void CGameSystemBar::ClearUserList() { ToPanel("UserListBar", Wire(UiEvent::UserlistClear)); }
 void CGameSystemBar::OnMatchList() { ToPanel("MatchListBar", Wire(UiEvent::BarMatchList)); }
 
-void CGameSystemBar::AppendChatText(const std::string& markup) { ChatLine(markup); }
+void CGameSystemBar::AppendChatText(const Markup& markup) { ChatLine(markup); }
 
 void CGameSystemBar::ShowNoticeText(const std::string& text) {
-    if (CChatBox* box = GetChatBox()) box->AppendLinkedText(text.c_str());
+    if (CChatBox* box = GetChatBox()) box->AppendLinkedText(LinkFreeMarkup(text));
 }
 
-void CGameSystemBar::ChatLine(const std::string& markup) {
+void CGameSystemBar::ChatLine(const Markup& markup) {
     if (markup.empty()) return;
-    if (CChatBox* box = GetChatBox()) box->AppendText(markup.c_str());
+    if (CChatBox* box = GetChatBox()) box->AppendText(markup);
 }
 
-void CGameSystemBar::ViewLine(const std::string& markup) {
+void CGameSystemBar::ViewLine(const Markup& markup) {
     if (markup.empty()) return;
     CChatBox* box = GetChatBox();
-    if (box && box->GetView()) box->GetView()->AppendText(markup.c_str());
+    if (box && box->GetView()) box->GetView()->AppendText(markup);
 }
 
 // ---- events ------------------------------------------------------------------------------------
@@ -283,7 +284,7 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
         {Wire(UiEvent::BarMatchInfo), [](B& b, const E&) { b.OnMatchInfo(); }},
         {Wire(UiEvent::BarChatText),
          [](B& b, const E& e) {
-             if (e.p1) b.ChatLine(reinterpret_cast<const char*>(e.p1));
+             if (e.p1) b.ChatLine(*reinterpret_cast<const Markup*>(e.p1));
          }},
         {Wire(UiEvent::BarClearChat),
          [](B& b, const E&) {

@@ -57,7 +57,7 @@ public:
     void RefillUserList() override;
     void ClearUserList() override;
     void OnMatchList() override;
-    void AppendChatText(const std::string& markup) override;
+    void AppendChatText(const Markup& markup) override;
     void ShowNoticeText(const std::string& text) override;
     bool HasInputBar() override { return FindObjectByName("InputBar") != nullptr; }
     void OnUiEvent(const GameUiEvent& event) override;
@@ -105,7 +105,7 @@ public:
     virtual void OnServerText(const uint8_t* record, size_t length);
 
     // The welcome line of the visit.
-    std::string WelcomeLine();
+    Markup WelcomeLine();
     CChatBox* GetChatBox();
     CInputBar* GetInputBar();
     SystemBarHost* GetHost() const { return m_host; }
@@ -116,14 +116,14 @@ public:
 
 protected:
     // A chat text as markup: escaped (this game shows its own quick phrases in their colour).
-    virtual std::string ChatTextMarkup(const std::string& text);
+    virtual Markup ChatTextMarkup(const std::string& text);
     // The subsidy and safe-box line for a silver record (empty for other kinds), and the base-silver line.
-    std::string SilverLine(const uint8_t* record, size_t length);
+    Markup SilverLine(const uint8_t* record, size_t length);
     void BaseSilverLine(const uint8_t* record, size_t length);
     // The chat-pane line through the chat box (format reset, scrolled to the end).
-    void ChatLine(const std::string& markup);
+    void ChatLine(const Markup& markup);
     // Straight into the chat view (no reset, no scrolling).
-    void ViewLine(const std::string& markup);
+    void ViewLine(const Markup& markup);
     // Builds one operate button on the input bar; answers its hover tip.
     Label* AddOperateButton(CInputBar* bar, const char* picture, uint32_t command, const char* name, const char* tip);
     virtual void CreateOperateButtons(CInputBar* bar);

@@ -102,10 +102,11 @@ int CKwzpSystemBar::FindQuickPhrase(const std::string& text) {
     return -1;
 }
 
-std::string CKwzpSystemBar::ChatTextMarkup(const std::string& text) {
+Markup CKwzpSystemBar::ChatTextMarkup(const std::string& text) {
     // A quick phrase shows in its colour from the program's own table, not from the sender's tags.
     const int i = FindQuickPhrase(text);
-    return i >= 0 ? WrappedQuickPhrase(i) : CMahjongSystemBar::ChatTextMarkup(text);
+    if (i < 0) return CMahjongSystemBar::ChatTextMarkup(text);
+    return FormatMarkup("<c=%d>%s\r\n", kQuickPhraseColour, EscapeRichText(kKwzpPhrases[i]));
 }
 
 void CKwzpSystemBar::PlayQuickPhraseVoice(int index, int gender) {
@@ -137,12 +138,10 @@ void CKwzpSystemBar::OnSilverChanged(const uint8_t* record, size_t length) {
     if (chair == m_host->GetMyChair() && !m_host->IsLookOn()) {
         const int kind = Word(record, length, kSilverKindAt);
         if (kind == 3) {
-            const std::string name = EscapeChatName(m_host->GetUserName(Word(record, length, kSilverUserAt)));
-            char line[512];
-            std::snprintf(line, sizeof line, " <z=lm系统通知> <c=255>%s<>领取了低保到%s，共<c=255>%d<>两银子 \r\n",
-                          name.c_str(), Word(record, length, kSilverDestinationAt) ? "后备箱" : "游戏",
-                          Word(record, length, kSilverAmountAt));
-            ChatLine(line);
+            const Markup name = EscapeChatName(m_host->GetUserName(Word(record, length, kSilverUserAt)));
+            ChatLine(FormatMarkup(" <z=lm系统通知> <c=255>%s<>领取了低保到%s，共<c=255>%d<>两银子 \r\n", name,
+                                  Word(record, length, kSilverDestinationAt) ? Markup("后备箱") : Markup("游戏"),
+                                  Word(record, length, kSilverAmountAt)));
         } else if (kind == 1 || kind == 2) {
             ChatLine(SilverLine(record, length));
         }

@@ -42,7 +42,7 @@ public:
 protected:
     CInputBar* NewInputBar() override;
     void CreateOperateButtons(CInputBar* bar) override;
-    std::string ChatTextMarkup(const std::string& text) override;
+    Markup ChatTextMarkup(const std::string& text) override;
     // The voice of a quick phrase; the previous one stops first.
     void PlayQuickPhraseVoice(int index, int gender);
 

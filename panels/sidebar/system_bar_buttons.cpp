@@ -130,8 +130,8 @@ void CGameSystemBar::TakeScreenshot() {
     }
     m_lastScreenshot = path;
     // The folder opens from the link; a name the tag could not hold is shown as text.
-    if (folder.find_first_of(",;<>#") == std::string::npos)
-        ChatLine(" <z=lm系统通知><c=255> 游戏截图已保存到<url_text=" + folder + ",临时目录><c=255>\r\n");
+    if (const auto link = LinkTextMarkup(folder, "临时目录"))
+        ChatLine(" <z=lm系统通知><c=255> 游戏截图已保存到" + *link + "<c=255>\r\n");
     else
         ChatLine(" <z=lm系统通知><c=255> 游戏截图已保存到" + EscapeRichText(folder) + "\r\n");
 }

@@ -19,33 +19,19 @@ using namespace barrec;
 
 namespace {
 
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, args);
-    va_end(args);
-    return out;
-}
-
-constexpr const char* kMemberBadge = " <m=lm会员徽章>";
-constexpr const char* kHighlightTag = "<c=255,e=b,s=240>";
+constexpr char kMemberBadge[] = " <m=lm会员徽章>";
+constexpr char kHighlightTag[] = "<c=255,e=b,s=240>";
 
 }  // namespace
 
-std::string CGameSystemBar::WelcomeLine() {
+Markup CGameSystemBar::WelcomeLine() {
     if (!m_host) return {};
-    const std::string room = EscapeChatName(m_host->GetRoomName());
-    const std::string server = EscapeChatName(m_host->GetServerName());
+    const Markup room = EscapeChatName(m_host->GetRoomName());
+    const Markup server = EscapeChatName(m_host->GetServerName());
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
-        return Format(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s\r\n", 10715996, room.c_str(), server.c_str());
-    return Format(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s 第%d桌\r\n", 10715996, room.c_str(), server.c_str(),
-                  m_host->GetTableNo() + 1);
+        return FormatMarkup(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s\r\n", 10715996, room, server);
+    return FormatMarkup(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s 第%d桌\r\n", 10715996, room, server,
+                        m_host->GetTableNo() + 1);
 }
 
 void CGameSystemBar::SendChat(const char* text) {
@@ -67,22 +53,23 @@ void CGameSystemBar::SendChat(const char* text) {
     if (m_host->IsChatFiltered(line)) return;
     m_host->SendChat(line);
     if (!m_host->IsOffline()) return;  // online the server's echo shows the line
-    const std::string colour = highlighted ? kHighlightTag : Format("<c=%d>", GetConfigInt(CFG_OWN_NAME_COLOUR));
-    ChatLine(Format("%s<c=%d>我说: %s%s<><>\r\n", member ? "<m=lm会员徽章>" : " ", GetConfigInt(CFG_OWN_NAME_COLOUR),
-                    colour.c_str(), EscapeChatText(line).c_str()));
+    const Markup colour =
+        highlighted ? Markup(kHighlightTag) : FormatMarkup("<c=%d>", GetConfigInt(CFG_OWN_NAME_COLOUR));
+    ChatLine(FormatMarkup("%s<c=%d>我说: %s%s<><>\r\n", member ? Markup("<m=lm会员徽章>") : Markup(" "),
+                          GetConfigInt(CFG_OWN_NAME_COLOUR), colour, EscapeChatText(line)));
 }
 
 void CGameSystemBar::ShowChatLine(const uint8_t* record, size_t length) {
     if (!m_host || !GetChatBox() || length < barrec::kChatTextAt) return;
     const int sender = Word(record, length, kChatSenderAt);
-    const std::string prefix =
-        Format("%s<c=%d>", m_host->IsUserMember(sender) ? kMemberBadge : " ", GetConfigInt(CFG_OTHER_NAME_COLOUR));
-    const std::string colour = m_host->IsUserHighlighted(sender)
-                                   ? std::string(kHighlightTag)
-                                   : Format("<c=%d>", GetConfigInt(CFG_OTHER_TEXT_COLOUR));
-    const std::string name = EscapeChatName(m_host->GetUserName(sender));
-    const std::string text = ChatTextMarkup(Text(record, length, barrec::kChatTextAt));
-    ViewLine(Format("%s%s说: %s%s\n", prefix.c_str(), name.c_str(), colour.c_str(), text.c_str()));
+    const Markup prefix = FormatMarkup("%s<c=%d>", m_host->IsUserMember(sender) ? Markup(kMemberBadge) : Markup(" "),
+                                       GetConfigInt(CFG_OTHER_NAME_COLOUR));
+    const Markup colour = m_host->IsUserHighlighted(sender)
+                              ? Markup(kHighlightTag)
+                              : FormatMarkup("<c=%d>", GetConfigInt(CFG_OTHER_TEXT_COLOUR));
+    const Markup name = EscapeChatName(m_host->GetUserName(sender));
+    const Markup text = ChatTextMarkup(Text(record, length, barrec::kChatTextAt));
+    ViewLine(FormatMarkup("%s%s说: %s%s\n", prefix, name, colour, text));
 }
 
 void CGameSystemBar::ShowTableChat(const uint8_t* record, size_t length) {
@@ -97,28 +84,28 @@ void CGameSystemBar::ShowTableChat(const uint8_t* record, size_t length) {
     const int sender = Word(record, length, kTableChatSenderAt);
     const std::string name = m_host->GetUserName(sender);
     if (name.empty()) return;
-    const char* badge = m_host->IsUserMember(sender) ? kMemberBadge : " ";
-    const char* colour = m_host->IsUserHighlighted(sender) ? kHighlightTag : "";
-    const std::string text = ChatTextMarkup(raw);
+    const Markup badge = m_host->IsUserMember(sender) ? Markup(kMemberBadge) : Markup(" ");
+    const Markup colour = m_host->IsUserHighlighted(sender) ? Markup(kHighlightTag) : Markup();
+    const Markup text = ChatTextMarkup(raw);
     if (sender == m_host->GetMyUserId())
-        ViewLine(Format("%s<c=%d>我说: %s%s", badge, GetConfigInt(CFG_OWN_NAME_COLOUR), colour, text.c_str()));
+        ViewLine(FormatMarkup("%s<c=%d>我说: %s%s", badge, GetConfigInt(CFG_OWN_NAME_COLOUR), colour, text));
     else
-        ViewLine(Format("%s<c=%d>%s说: %s%s", badge, GetConfigInt(CFG_OTHER_NAME_COLOUR), EscapeChatName(name).c_str(),
-                        colour, text.c_str()));
+        ViewLine(FormatMarkup("%s<c=%d>%s说: %s%s", badge, GetConfigInt(CFG_OTHER_NAME_COLOUR), EscapeChatName(name),
+                              colour, text));
 }
 
-std::string CGameSystemBar::ChatTextMarkup(const std::string& text) { return EscapeChatText(text); }
+Markup CGameSystemBar::ChatTextMarkup(const std::string& text) { return EscapeChatText(text); }
 
 void CGameSystemBar::InsertFace(const char* face, int, int intoInput) {
     if (!face) return;
     CInputBar* bar = GetInputBar();
     if (intoInput) {
-        if (bar) bar->InsertText(face);
+        if (bar) bar->InsertText(ChatFaceMarkup(face));
         return;
     }
     if (!bar) return;
     if (bar->GetInputLength() != 0)
-        bar->InsertText(face);
+        bar->InsertText(ChatFaceMarkup(face));
     else if (GetChatBox())
         SendChat(face);
 }
@@ -131,8 +118,8 @@ void CGameSystemBar::ShowMemberCharmLines(const uint8_t* record, size_t length) 
         const int points = Word(record, length, kCharmPointsAt + 4 * static_cast<size_t>(i));
         if (!user || !m_host->IsUserMember(user) || points <= 0) continue;
         const int colour = GetConfigInt(CFG_OTHER_NAME_COLOUR);
-        ChatLine(Format(" <m=lm会员徽章><c=%d>%s<>发动<c=%d>会员积分护身符<>技能，补回<c=%d>%d<>分\r\n", colour,
-                        EscapeChatName(m_host->GetUserName(user)).c_str(), colour, 255, points));
+        ChatLine(FormatMarkup(" <m=lm会员徽章><c=%d>%s<>发动<c=%d>会员积分护身符<>技能，补回<c=%d>%d<>分\r\n", colour,
+                              EscapeChatName(m_host->GetUserName(user)), colour, 255, points));
     }
 }
 
@@ -146,21 +133,21 @@ void CGameSystemBar::ResetScoresAndRefresh() {
 
 void CGameSystemBar::OnPlayerEntered(const uint8_t* record, size_t length) {
     if (!m_host) return;
-    const std::string name = EscapeChatName(m_host->GetDisplayName(Word(record, length, kUserIdAt)));
+    const Markup name = EscapeChatName(m_host->GetDisplayName(Word(record, length, kUserIdAt)));
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
-        ChatLine(Format(" <c=%d>%s进入 \r\n", 255, name.c_str()));
+        ChatLine(FormatMarkup(" <c=%d>%s进入 \r\n", 255, name));
     else
-        ChatLine(Format(" <c=%d>%s进入第%d桌 \r\n", 255, name.c_str(), Word(record, length, kUserTableAt) + 1));
+        ChatLine(FormatMarkup(" <c=%d>%s进入第%d桌 \r\n", 255, name, Word(record, length, kUserTableAt) + 1));
     RefreshAdvertScores();
 }
 
 void CGameSystemBar::OnPlayerLeft(uint8_t* record, size_t length) {
     if (!m_host || !record) return;
-    const std::string name = EscapeChatName(m_host->GetDisplayName(Word(record, length, kUserIdAt)));
+    const Markup name = EscapeChatName(m_host->GetDisplayName(Word(record, length, kUserIdAt)));
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
-        ChatLine(Format(" <c=%d>%s离开 \r\n", 255, name.c_str()));
+        ChatLine(FormatMarkup(" <c=%d>%s离开 \r\n", 255, name));
     else
-        ChatLine(Format(" <c=%d>%s离开第%d桌 \r\n", 255, name.c_str(), Word(record, length, kUserTableAt) + 1));
+        ChatLine(FormatMarkup(" <c=%d>%s离开第%d桌 \r\n", 255, name, Word(record, length, kUserTableAt) + 1));
     // The application's record of the user: later look-ups find nobody.
     std::memset(record, 0, length);
     ResetScoresAndRefresh();
@@ -170,14 +157,14 @@ void CGameSystemBar::OnLookerEntered(const uint8_t* record, size_t length) {
     if (!m_host) return;
     const int user = Word(record, length, kUserIdAt);
     if (m_host->IsUserHighlighted(user)) return;
-    ChatLine(Format(" <c=%d>%s进入旁观 \r\n", 2906200, EscapeChatName(m_host->GetDisplayName(user)).c_str()));
+    ChatLine(FormatMarkup(" <c=%d>%s进入旁观 \r\n", 2906200, EscapeChatName(m_host->GetDisplayName(user))));
 }
 
 void CGameSystemBar::OnLookerLeft(const uint8_t* record, size_t length) {
     if (!m_host) return;
     const int user = Word(record, length, kUserIdAt);
     if (m_host->IsUserHighlighted(user)) return;
-    ChatLine(Format(" <c=%d>%s退出旁观 \r\n", 2906200, EscapeChatName(m_host->GetDisplayName(user)).c_str()));
+    ChatLine(FormatMarkup(" <c=%d>%s退出旁观 \r\n", 2906200, EscapeChatName(m_host->GetDisplayName(user))));
 }
 
 void CGameSystemBar::OnRandomTableAssigned() {
@@ -185,7 +172,7 @@ void CGameSystemBar::OnRandomTableAssigned() {
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
         ChatLine(" <c=255>随机分桌成功，游戏开始\r\n");
     else
-        ChatLine(Format(" <c=255>您已经被随机分配到第%d桌\r\n", m_host->GetTableNo() + 1));
+        ChatLine(FormatMarkup(" <c=255>您已经被随机分配到第%d桌\r\n", m_host->GetTableNo() + 1));
     m_knownTable = m_host->GetTableNo();
     ResetScoresAndRefresh();
 }
@@ -198,26 +185,26 @@ void CGameSystemBar::OnTableChanged() {
     const bool moved = m_knownTable >= 0 && table != m_knownTable;
     m_knownTable = table;
     if (!moved) return;
-    ChatLine(Format(" <c=255>您已经被换到第%d桌\r\n", table + 1));
+    ChatLine(FormatMarkup(" <c=255>您已经被换到第%d桌\r\n", table + 1));
     ResetScoresAndRefresh();
 }
 
-std::string CGameSystemBar::SilverLine(const uint8_t* record, size_t length) {
-    const std::string name = EscapeChatName(m_host->GetUserName(Word(record, length, kSilverUserAt)));
+Markup CGameSystemBar::SilverLine(const uint8_t* record, size_t length) {
+    const Markup name = EscapeChatName(m_host->GetUserName(Word(record, length, kSilverUserAt)));
     const int amount = Word(record, length, kSilverAmountAt), now = Word(record, length, kSilverNowAt);
-    const char* box = Word(record, length, kSilverDestinationAt) ? "后备箱" : "游戏";
+    const Markup box = Word(record, length, kSilverDestinationAt) ? Markup("后备箱") : Markup("游戏");
     switch (Word(record, length, kSilverKindAt)) {
     case 1:
-        return Format(" <z=lm系统通知> <c=255>%s<>从保险箱中取出<c=255>%d<>两银子, 现有<c=255>%d<>两银子 \r\n",
-                      name.c_str(), amount, now);
+        return FormatMarkup(" <z=lm系统通知> <c=255>%s<>从保险箱中取出<c=255>%d<>两银子, 现有<c=255>%d<>两银子 \r\n",
+                            name, amount, now);
     case 2:
-        return Format(" <z=lm系统通知> <c=255>%s<>存入<c=255>%d<>两银子到保险箱, 现有<c=255>%d<>两银子 \r\n",
-                      name.c_str(), amount, now);
+        return FormatMarkup(" <z=lm系统通知> <c=255>%s<>存入<c=255>%d<>两银子到保险箱, 现有<c=255>%d<>两银子 \r\n",
+                            name, amount, now);
     case 3:
-        return Format(" <z=lm系统通知> <c=255>%s<>领取了低保到%s, 共<c=255>%d<>两银子 \r\n", name.c_str(), box, amount);
+        return FormatMarkup(" <z=lm系统通知> <c=255>%s<>领取了低保到%s, 共<c=255>%d<>两银子 \r\n", name, box, amount);
     case 4:
-        return Format(" <z=lm系统通知> <c=255>%s<>领取了<c=255>%d<>两银子奖励到游戏, 现有<c=255>%d<>两银子 \r\n",
-                      name.c_str(), amount, now);
+        return FormatMarkup(" <z=lm系统通知> <c=255>%s<>领取了<c=255>%d<>两银子奖励到游戏, 现有<c=255>%d<>两银子 \r\n",
+                            name, amount, now);
     default:
         return {};
     }
@@ -232,7 +219,7 @@ void CGameSystemBar::OnSilverChanged(const uint8_t* record, size_t length) {
 void CGameSystemBar::BaseSilverLine(const uint8_t* record, size_t length) {
     const int base = Word(record, length, kSilverBaseAt);
     if (base > 0 && base != m_host->GetBaseSilver())
-        ChatLine(Format(" <z=lm系统通知> 当前基础银为<c=255>%d<>两 \r\n", base));
+        ChatLine(FormatMarkup(" <z=lm系统通知> 当前基础银为<c=255>%d<>两 \r\n", base));
 }
 
 // ---- lottery and server texts ------------------------------------------------------------------
@@ -244,9 +231,9 @@ void CGameSystemBar::OnLotteryStatus(const uint8_t* r, size_t n) {
         ChatLine(EscapeRichText(text));
         return;
     }
-    ChatLine(Format("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
-                    m_host->GetMyUserId(), Word(r, n, 0), Word(r, n, 4), Word(r, n, 8), Word(r, n, 12), Word(r, n, 16),
-                    Word(r, n, 20)));
+    ChatLine(FormatMarkup("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
+                          m_host->GetMyUserId(), Word(r, n, 0), Word(r, n, 4), Word(r, n, 8), Word(r, n, 12),
+                          Word(r, n, 16), Word(r, n, 20)));
 }
 
 void CGameSystemBar::OnLotteryInfo(const uint8_t* r, size_t n) {
@@ -256,34 +243,34 @@ void CGameSystemBar::OnLotteryInfo(const uint8_t* r, size_t n) {
         ChatLine(EscapeRichText(text));
         return;
     }
-    ChatLine(Format("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
-                    m_host->GetMyUserId(), Word(r, n, 0), Word(r, n, 12), Word(r, n, 16), Word(r, n, 8), Word(r, n, 4),
-                    Word(r, n, 20)));
+    ChatLine(FormatMarkup("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
+                          m_host->GetMyUserId(), Word(r, n, 0), Word(r, n, 12), Word(r, n, 16), Word(r, n, 8),
+                          Word(r, n, 4), Word(r, n, 20)));
 }
 
 void CGameSystemBar::OnLotteryResult(const uint8_t* r, size_t n) {
     if (!r) return;
-    const std::string prize = EscapeChatName(Text(r, n, kLotteryPrizeAt));
+    const Markup prize = EscapeChatName(Text(r, n, kLotteryPrizeAt));
     const std::string code = Text(r, n, kLotteryCodeAt);
     auto w = [r, n](size_t i) { return Word(r, n, 4 * i); };
     if (w(1) < 0 || (w(1) == 0 && w(2) == 0))
-        ChatLine(Format(" <z=lm系统通知> %s\r\n", prize.c_str()));
+        ChatLine(FormatMarkup(" <z=lm系统通知> %s\r\n", prize));
     else if (code.empty())
-        ChatLine(Format("抽中%s%d\r\n剩余次数：%d, 已玩局数:%d, 多少局一抽=%d, 最大次数=%d, 已使用=%d\r\n",
-                        prize.c_str(), w(2), w(3), w(5), w(6), w(7), w(4)));
+        ChatLine(FormatMarkup("抽中%s%d\r\n剩余次数：%d, 已玩局数:%d, 多少局一抽=%d, 最大次数=%d, 已使用=%d\r\n", prize,
+                              w(2), w(3), w(5), w(6), w(7), w(4)));
     else
-        ChatLine(Format("抽中%s, 代号%s\r\n剩余次数：%d, 已玩局数:%d, 多少局一抽=%d, 最大次数=%d, 已使用=%d\r\n",
-                        prize.c_str(), EscapeChatName(code).c_str(), w(3), w(5), w(6), w(7), w(4)));
+        ChatLine(FormatMarkup("抽中%s, 代号%s\r\n剩余次数：%d, 已玩局数:%d, 多少局一抽=%d, 最大次数=%d, 已使用=%d\r\n",
+                              prize, EscapeChatName(code), w(3), w(5), w(6), w(7), w(4)));
 }
 
 void CGameSystemBar::OnLotteryBroadcast(const uint8_t* r, size_t n) {
     if (!r || Word(r, n, kBroadcastKindAt) != 1) return;
-    ChatLine(Format(" <z=lm系统通知> 收到广播[抽奖]\r\n来自:%s, 信息:%s\r\n",
-                    EscapeChatName(Text(r, n, kBroadcastSenderAt)).c_str(),
-                    EscapeChatText(Text(r, n, kBroadcastMessageAt)).c_str()));
+    ChatLine(FormatMarkup(" <z=lm系统通知> 收到广播[抽奖]\r\n来自:%s, 信息:%s\r\n",
+                          EscapeChatName(Text(r, n, kBroadcastSenderAt)),
+                          EscapeChatText(Text(r, n, kBroadcastMessageAt))));
 }
 
 void CGameSystemBar::OnServerText(const uint8_t* r, size_t n) {
     if (!r || n < barrec::kServerTextAt) return;
-    ChatLine(Format(" <z=lm系统通知> %s\r\n", EscapeRichText(Text(r, n, barrec::kServerTextAt)).c_str()));
+    ChatLine(FormatMarkup(" <z=lm系统通知> %s\r\n", EscapeRichText(Text(r, n, barrec::kServerTextAt))));
 }

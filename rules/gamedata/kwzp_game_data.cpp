@@ -69,7 +69,7 @@ std::string Format(const char* format, Args... args) {
 // ---------------------------------------------------------------- CMahjongGameData
 
 std::string CMahjongGameData::MarkupSafeName(int chair) const {
-    return EscapeRichText(m_services ? m_services->GetUserNameAtChair(chair) : std::string());
+    return EscapeRichText(m_services ? m_services->GetUserNameAtChair(chair) : std::string()).str();
 }
 
 std::string CMahjongGameData::GetStakeLabel() {
@@ -262,12 +262,12 @@ std::string CKwzpGameData::GetGangText() { return "杠"; }
 
 std::string CKwzpGameData::GetRoundBanner() { return FormatBanner(kScoreBanner, kSilverBanner); }
 
-std::string CKwzpGameData::GetRoundHistoryLine() {
+Markup CKwzpGameData::GetRoundHistoryLine() {
     const int chairs = std::clamp<int32_t>(ResultWord(RS_CHAIR_COUNT), 0, RESULT_MAX_FAN_RECORDS);
     int winners = 0;
     for (int c = 0; c < chairs; ++c)
         if (ResultWord(RS_WINNERS + c) > 0) ++winners;
-    if (winners == 0) return Format(kHistoryDrawn, GetRoundNumber());
+    if (winners == 0) return FormatMarkup(kHistoryDrawn, GetRoundNumber());
 
     // Every winner, in the order of his hu; a win the record gives no order (a self-drawn one) still
     // names its chair, after the ordered ones.
@@ -278,8 +278,10 @@ std::string CKwzpGameData::GetRoundHistoryLine() {
         ordered.emplace_back(order > 0 ? order : INT32_MAX, c);
     }
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string names;
-    for (const auto& [order, chair] : ordered) names += Format("%s,", MarkupSafeName(chair).c_str());
-    if (!names.empty()) names.pop_back();
-    return Format(kHistoryWin, GetRoundNumber(), kWinnerColour, names.c_str());
+    Markup names;
+    for (const auto& [order, chair] : ordered) {
+        if (!names.empty()) names += ",";
+        names += EscapeRichText(m_services ? m_services->GetUserNameAtChair(chair) : std::string());
+    }
+    return FormatMarkup(kHistoryWin, GetRoundNumber(), kWinnerColour, names);
 }

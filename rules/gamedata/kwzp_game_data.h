@@ -4,6 +4,7 @@
 // values. Records from the server are copied in only when their length matches the layout;
 // a refused record leaves the stored one as it was. Used on the UI thread only.
 #pragma once
+#include "platform/markup_text.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -100,7 +101,7 @@ public:
     virtual std::string GetGangText();
     virtual std::string GetBlankText() { return {}; }
     virtual std::string GetRoundBanner();
-    virtual std::string GetRoundHistoryLine() { return {}; }
+    virtual Markup GetRoundHistoryLine() { return {}; }
     virtual int GetLayoutA() { return 250; }
     virtual int GetLayoutB() { return 24; }
     virtual int GetLayoutC();
@@ -193,7 +194,7 @@ public:
 
     std::string GetGangText() override;
     std::string GetRoundBanner() override;
-    std::string GetRoundHistoryLine() override;
+    Markup GetRoundHistoryLine() override;
 
     // Only chairs 0..7.
     void ClearChairMark(int chair);

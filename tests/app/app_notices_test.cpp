@@ -39,11 +39,11 @@ class NoticeView : public frametest::FakeView {
 public:
     NoticeView(Log& log, GameBoardServices* board) : FakeView(log), m_log(log), m_board(board) {}
     GameBoardServices* GetGameBoard() override { return m_board; }
-    void ShowGameMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
-                            int style, const char* face) override {
+    void ShowGameMessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+                            const char* face) override {
         m_log.Add("gamebox " + std::to_string(ok.code) + "/" + std::to_string(static_cast<int>(ok.target)) + "/" +
                   std::to_string(ok.p1) + " " + std::to_string(cancel.code) + " " + std::to_string(seconds) + " " +
-                  std::to_string(style) + " " + (face ? face : "-") + " " + text);
+                  std::to_string(style) + " " + (face ? face : "-") + " " + text.str());
     }
 
 private:

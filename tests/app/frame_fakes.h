@@ -43,7 +43,7 @@ public:
     void OnInitDone() override { m_log.Add("bar.init"); }
     void NavigateAdvert() override { m_log.Add("bar.advert"); }
     void RefreshMatchList() override {}
-    void AppendChatText(const std::string& markup) override { m_log.Add("chat " + markup); }
+    void AppendChatText(const Markup& markup) override { m_log.Add("chat " + markup.str()); }
     void ShowNoticeText(const std::string& text) override { m_log.Add("noticetext " + text); }
 
 private:
@@ -56,14 +56,14 @@ public:
     GameBoardServices* GetGameBoard() override { return &m_board; }
     SystemBarServices* GetSystemBar() override { return &m_bar; }
     void OnInitDone() override { m_log.Add("view.init"); }
-    void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction&, int seconds, int style,
+    void ShowMessageBox(const Markup& text, const BoxAction& ok, const BoxAction&, int seconds, int style,
                         const char* face) override {
         m_log.Add("box " + std::to_string(ok.code) + " " + std::to_string(seconds) + " " + std::to_string(style) + " " +
-                  (face ? face : "-") + " " + text);
+                  (face ? face : "-") + " " + text.str());
     }
-    void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) override {
+    void ShowCloseNotice(const Markup& text, int seconds, int style, const char* face) override {
         m_log.Add("notice " + std::to_string(seconds) + " " + std::to_string(style) + " " + (face ? face : "-") + " " +
-                  text);
+                  text.str());
     }
     void ShowExitBoard() override { m_log.Add("exitboard"); }
     void ShowForceQuitBoard() override { m_log.Add("forcequit"); }

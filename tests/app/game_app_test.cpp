@@ -63,9 +63,9 @@ public:
     GameBoardServices* GetGameBoard() override { return &m_board; }
     SystemBarServices* GetSystemBar() override { return &m_bar; }
     void OnInitDone() override {}
-    void ShowMessageBox(const std::string&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
-    void ShowCloseNotice(const std::string& text, int seconds, int, const char*) override {
-        m_calls.log.push_back("notice " + std::to_string(seconds) + " " + text);
+    void ShowMessageBox(const Markup&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
+    void ShowCloseNotice(const Markup& text, int seconds, int, const char*) override {
+        m_calls.log.push_back("notice " + std::to_string(seconds) + " " + text.str());
     }
 
 private:

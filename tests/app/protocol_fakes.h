@@ -90,7 +90,7 @@ public:
     void NavigateAdvert() override {}
     void RefreshMatchList() override { m_log.push_back("bar.matchlist"); }
     void OnMatchList() override { m_log.push_back("bar.ranking"); }
-    void AppendChatText(const std::string& markup) override { m_log.push_back("bar.chat " + markup); }
+    void AppendChatText(const Markup& markup) override { m_log.push_back("bar.chat " + markup.str()); }
     void OnUiEvent(const GameUiEvent& e) override {
         std::string line = "bar.ui " + Num(e.code) + " " + Payload(e);
         if (e.code == 80000060 && e.data) line += " " + std::string(reinterpret_cast<const char*>(e.data), e.length);
@@ -109,12 +109,12 @@ public:
     GameBoardServices* GetGameBoard() override { return &board; }
     SystemBarServices* GetSystemBar() override { return &bar; }
     void OnInitDone() override {}
-    void ShowMessageBox(const std::string& text, const BoxAction&, const BoxAction&, int seconds, int style,
+    void ShowMessageBox(const Markup& text, const BoxAction&, const BoxAction&, int seconds, int style,
                         const char* face) override {
-        Put("view.box " + Num(seconds) + " " + Num(style) + " " + (face ? face : "-") + " " + text);
+        Put("view.box " + Num(seconds) + " " + Num(style) + " " + (face ? face : "-") + " " + text.str());
     }
-    void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) override {
-        Put("view.notice " + Num(seconds) + " " + Num(style) + " " + (face ? face : "-") + " " + text);
+    void ShowCloseNotice(const Markup& text, int seconds, int style, const char* face) override {
+        Put("view.notice " + Num(seconds) + " " + Num(style) + " " + (face ? face : "-") + " " + text.str());
     }
     void ShowMatchBoard(MatchBoard b) override { Put("view.matchboard " + Num(static_cast<int>(b))); }
     void PlaySound(const char* name) override { Put(std::string("view.sound ") + name); }
@@ -134,8 +134,8 @@ public:
     void PostMatchResult(const uint8_t*, uint32_t n) override { Put("view.matchresult " + Num(n)); }
     void ShowSignUpSucceeded() override { Put("view.signedup"); }
     void ShowWithdrawn() override { Put("view.withdrawn"); }
-    void ShowSystemBoard(const std::string& text, uint32_t colour, int size) override {
-        Put("view.board " + Num(colour) + " " + Num(size) + " " + text);
+    void ShowSystemBoard(const Markup& text, uint32_t colour, int size) override {
+        Put("view.board " + Num(colour) + " " + Num(size) + " " + text.str());
     }
     void ShowResultBox(const std::string& first, const std::string& second, int a, int seconds, int b, int c,
                        const std::string& ok, const std::string& cancel) override {

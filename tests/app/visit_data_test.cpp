@@ -357,6 +357,15 @@ TEST_F(VisitDataTest, ScoreRingWrapsAfterThirtyRounds) {
     EXPECT_EQ(v.GetFirstScoreRound(), 1);  // a new history starts at the first round
 }
 
+TEST_F(VisitDataTest, ARoundAfterTheServersLargestCountKeepsTheCount) {
+    const int32_t ring[8][kScoreRing] = {}, totals[8] = {};
+    v.SetScoreHistory(ring, totals, INT32_MAX);
+    const int32_t scores[8] = {5, 1, 0, 0};
+    v.AddRoundScores(scores);
+    EXPECT_EQ(v.GetRoundCount(), INT32_MAX);
+    EXPECT_EQ(v.GetScoreTotal(0), 5);
+}
+
 TEST_F(VisitDataTest, SeatScoreSilverAndNames) {
     Seat(1, 2, "b");
     Block s(64);

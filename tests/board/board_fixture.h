@@ -40,11 +40,12 @@ public:
     GameBoardServices* GetGameBoard() override { return nullptr; }
     SystemBarServices* GetSystemBar() override { return nullptr; }
     void OnInitDone() override {}
-    void ShowMessageBox(const std::string& text, const BoxAction&, const BoxAction&, int seconds, int style,
+    void ShowMessageBox(const Markup& text, const BoxAction&, const BoxAction&, int seconds, int style,
                         const char* face) override {
-        boxes.push_back(text + "|" + std::to_string(seconds) + "|" + std::to_string(style) + "|" + (face ? face : ""));
+        boxes.push_back(text.str() + "|" + std::to_string(seconds) + "|" + std::to_string(style) + "|" +
+                        (face ? face : ""));
     }
-    void ShowCloseNotice(const std::string& text, int, int, const char*) override { boxes.push_back(text); }
+    void ShowCloseNotice(const Markup& text, int, int, const char*) override { boxes.push_back(text.str()); }
     int IsFitWorkArea() override { return fit; }
     std::vector<std::string> boxes;
     int fit = 1;

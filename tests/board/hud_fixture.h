@@ -27,8 +27,8 @@ public:
     GameBoardServices* GetGameBoard() override { return nullptr; }
     SystemBarServices* GetSystemBar() override { return nullptr; }
     void OnInitDone() override {}
-    void ShowMessageBox(const std::string&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
-    void ShowCloseNotice(const std::string&, int, int, const char*) override {}
+    void ShowMessageBox(const Markup&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
+    void ShowCloseNotice(const Markup&, int, int, const char*) override {}
     std::string GetCharacterPicture(int characterId, int sizeKind) override {
         asked.push_back(characterId * 10 + sizeKind);
         return "Character1Type1";
@@ -44,7 +44,7 @@ public:
 class HudApp : public BoardApp {
 public:
     MainViewServices* GetMainView() override { return view; }
-    void SendSystemBarEvent(const std::string& markup) override { lines.push_back(markup); }
+    void SendSystemBarEvent(const Markup& markup) override { lines.push_back(markup.str()); }
     HudView* view = nullptr;
     std::vector<std::string> lines;
 };

@@ -25,7 +25,7 @@ int RecordingConnection::ProcessRequest(std::string& error, uint32_t id, const v
     result = a.result;
     reply.Reset();
     if (!a.ok) {
-        error = "not sent";
+        error = a.text.empty() ? "not sent" : a.text;
         return 0;
     }
     std::vector<uint8_t> bytes(4 * a.words.size());

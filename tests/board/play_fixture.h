@@ -42,6 +42,7 @@ struct Answer {
     int ok = 1;
     uint32_t result = 10;
     std::vector<int32_t> words;
+    std::string text;  // a failure's text (a 60031 reply's text comes back so)
 };
 
 // Records requests; answers each id from its queue (the last answer given repeats), or with
@@ -53,9 +54,11 @@ public:
     int ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length, uint32_t& result,
                        ServerReply& reply, int replyWanted) override;
     void On(uint32_t id, uint32_t result, std::vector<int32_t> words = {}) {
-        answers[id].push_back({1, result, words});
+        answers[id].push_back({1, result, words, {}});
     }
-    void FailOn(uint32_t id) { answers[id].push_back({0, 10100, {}}); }
+    void FailOn(uint32_t id) { answers[id].push_back({0, 10100, {}, {}}); }
+    // Refused with the server's own text (a 60031 reply), as the connection hands it on.
+    void RefuseWithText(uint32_t id, const std::string& text) { answers[id].push_back({0, 60031, {}, text}); }
     std::vector<Sent> Of(uint32_t id) const;
 
     std::vector<Sent> sent;
@@ -68,7 +71,13 @@ public:
     PlayApp() : recorder(this) {}
     ~PlayApp() override { m_networkLost = 0; }
     CGameConnection* GetConnection() override { return &recorder; }
-    void SendSystemBarEvent(const std::string& markup) override { chat.push_back(markup); }
+    void SendSystemBarEvent(const Markup& markup) override { chat.push_back(markup.str()); }
+    void MessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+                    const char* face) override {
+        boxes.push_back(text.str());
+        CKwzpApp::MessageBox(text, ok, cancel, seconds, style, face);
+    }
+    std::vector<std::string> boxes;
     // A test's main view (none by default).
     MainViewServices* GetMainView() override { return view; }
     MainViewServices* view = nullptr;

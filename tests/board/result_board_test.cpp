@@ -11,6 +11,7 @@
 #include "engine/widgets/button.h"
 #include "board/windows/result_board.h"
 #include "platform/bytes.h"
+#include "support/outside_text.h"
 
 namespace {
 
@@ -320,15 +321,19 @@ TEST_F(ResultBoardTest, BadChairsAndShortRecordsAreReadSafely) {
     EXPECT_EQ(Fans(), (std::vector<Texts>{{"", "1番"}}));
 }
 
-TEST_F(ResultBoardTest, MarkupInNamesAndFanNamesIsNotDrawnAsMarkup) {
-    host->names[0] = "<c=255>红名";
-    host->names[3] = "a<b>c";
+// Names and fan names are drawn as they were written: their tags and '#' codes print.
+TEST_F(ResultBoardTest, MarkupInNamesAndFanNamesPrintsAsWritten) {
+    host->names[0] = "<a>#<b>";
+    host->names[3] = "<c=255>红#r";
     RecordBuilder r;
     r.R(129, 1).R(134, 0).R(140, 1).FanNames("<u>平胡|x").Chairs({0}).P(0, 39, 3).P(0, 3, 1);
     Show(r);
-    EXPECT_EQ(Row(0), (Texts{"c=255红名", "abc  放炮", "0两", "0两"}));
-    EXPECT_EQ(board->GetSeatName(), "c=255红名");
-    EXPECT_EQ(Fans(), (std::vector<Texts>{{"u平胡", "0番"}}));
+    const Texts row = Row(0);
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(outside::SurfacePrinted(row[0]), "<a>#<b>");
+    EXPECT_EQ(outside::SurfacePrinted(row[1]), "<c=255>红#r放炮");
+    EXPECT_EQ(outside::SurfacePrinted(board->GetSeatName()), "<a>#<b>");
+    EXPECT_EQ(outside::SurfacePrinted(Fans()[0][0]), "<u>平胡");
 }
 
 TEST_F(ResultBoardTest, OkHidesTheWindowAndTellsTheBoard) {

@@ -42,8 +42,8 @@ public:
     GameBoardServices* GetGameBoard() override { return nullptr; }
     SystemBarServices* GetSystemBar() override { return nullptr; }
     void OnInitDone() override {}
-    void ShowMessageBox(const std::string&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
-    void ShowCloseNotice(const std::string&, int, int, const char*) override {}
+    void ShowMessageBox(const Markup&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
+    void ShowCloseNotice(const Markup&, int, int, const char*) override {}
     DeferredMessageQueue* GetMessageQueue() const override { return queue; }
     void HideMatchWaitPanel() override { ++waitPanelHidden; }
     DeferredMessageQueue* queue = nullptr;

@@ -1,6 +1,8 @@
 // The table controls: entering the table, players seated and leaving, the start click, the clock
 // tick, the change-table button and the close countdown of an idle table.
 #include "board/hud/mahjong_player_board.h"
+
+#include <functional>
 #include "app/core/ui_events.h"
 #include "board/play_fixture.h"
 #include "engine/core/picture_entity.h"
@@ -8,6 +10,7 @@
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/skin/box_events.h"
 #include "engine/widgets/skin/request_boxes.h"
+#include "support/outside_text.h"
 
 namespace playtest {
 namespace {
@@ -231,6 +234,32 @@ TEST_F(TableTest, RefusedOrImpossibleStartLeavesTheButtonShown) {
         EXPECT_EQ(conn->Of(kStartChecked).size(), c.sent);
         EXPECT_TRUE(Shown(board->m_btnStartGame));
         EXPECT_TRUE(Shown(board->m_sloganSurface));
+    }
+}
+
+// The server's own text of a refusal shows in the box as it was sent: its tags, links and '#'
+// codes print and none takes effect.
+TEST_F(TableTest, TheServersRefusalTextShowsAsItIs) {
+    constexpr uint32_t kTakeSilverAward = 201303;
+    const struct {
+        const char* name;
+        uint32_t request;
+        std::function<void()> act;
+    } paths[] = {
+        {"start refused", kStartChecked, [this] { Press(80001127); }},
+        {"silver award refused", kTakeSilverAward, [this] { board->TakeSilverAward(12); }},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.name);
+        app->boxes.clear();
+        board->m_btnStartGame->Activate();
+        conn->RefuseWithText(p.request, outside::kText);
+        p.act();
+        ASSERT_EQ(app->boxes.size(), 1u);
+        const outside::RichRead shown(app->boxes[0]);
+        EXPECT_EQ(shown.printed, outside::kText);
+        EXPECT_TRUE(shown.live.empty()) << shown.live[0];
+        EXPECT_EQ(outside::SurfacePrinted(app->boxes[0]), outside::NoBlanks(outside::kText));
     }
 }
 

@@ -49,7 +49,7 @@ public:
     }
     ~MatchTestApp() override { m_networkLost = 0; }
     GameFrameServices* GetMainFrame() override { return &frame; }
-    void SendSystemBarEvent(const std::string& markup) override { barLines.push_back(markup); }
+    void SendSystemBarEvent(const Markup& markup) override { barLines.push_back(markup.str()); }
     int EnterMatchGame() override { return 1; }
     void SetMatchStateWord(int32_t word) { MatchState().state = word; }
 

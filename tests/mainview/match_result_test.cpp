@@ -27,7 +27,7 @@ TEST(MatchResultLines, OnlyTheWinningsThatAreThere) {
         {0, "", 0, 0, 0, "\r\n\r\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MatchResultLines(c.award, c.text, c.silver, c.tickets, c.levelScore), c.lines) << c.award;
+        EXPECT_EQ(MatchResultLines(c.award, c.text, c.silver, c.tickets, c.levelScore).str(), c.lines) << c.award;
 }
 
 class MatchResultTest : public MatchViewTest {
@@ -252,7 +252,7 @@ TEST_F(MatchResultTest, AwardTextPrintsAsWrittenAndMakesNoLink) {
     ASSERT_NE(at, std::string::npos) << text;
     for (size_t i = at; i < at + outside::kText.size(); ++i) EXPECT_EQ(colours[i], colours[at]) << i;
     // The line's own markup still works: the award is in its colour, not the text's default.
-    const outside::RichRead plain(MatchResultLines(12, "award", 0, 0, 0));
+    const outside::RichRead plain(MatchResultLines(12, "award", 0, 0, 0).str());
     const outside::RichRead hostile(Dialog()->GetLines());
     EXPECT_EQ(hostile.live, plain.live);
     EXPECT_NE(hostile.printed.find(outside::kText), std::string::npos);

@@ -37,9 +37,9 @@ public:
     void OpenUrlInBrowser(const std::string& url, int signFlag) override {
         opened.push_back("browser " + url + " " + std::to_string(signFlag));
     }
-    void MessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+    void MessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
                     const char* face) override {
-        said.push_back(text);
+        said.push_back(text.str());
         CKwzpApp::MessageBox(text, ok, cancel, seconds, style, face);
     }
     void SetOffline(bool offline) { m_offline = offline ? 1 : 0; }

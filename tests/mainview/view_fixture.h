@@ -71,7 +71,7 @@ public:
     void SendHallStatus() override { log.push_back("hall"); }
     void StopCommThread() override { log.push_back("stopcomm"); }
     void EnterGame() override { log.push_back("enter"); }
-    void AppendChatLine(const std::string& markup) override { log.push_back("chat " + markup); }
+    void AppendChatLine(const Markup& markup) override { log.push_back("chat " + markup.str()); }
     void OpenUrlInBrowser(const std::string& url) override { log.push_back("browser " + url); }
     void OpenUrlInHall(const std::string& url) override { log.push_back("hall " + url); }
     void OpenPayPage() override { log.push_back("pay"); }

@@ -212,6 +212,22 @@ TEST(ScorePageColumns, EachColumnIsHeadedWithItsRoundsNumber) {
     }
 }
 
+TEST(ScorePageColumns, TheServersLargestNumbersStayInRange) {
+    EXPECT_EQ(ScoreRoundColumns(INT32_MAX), kScoreRounds + 1);
+    struct Case {
+        int rounds, firstRound, column, number;
+    } cases[] = {
+        {INT32_MAX, 1, 1, INT32_MAX},
+        {INT32_MAX, 1, kScoreRounds, INT32_MAX - kScoreRounds + 1},
+        {2, INT32_MAX, 1, INT32_MAX},  // held at the largest number
+        {INT32_MAX, INT32_MAX, kScoreRounds, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(ScoreRoundOfColumn(c.rounds, c.firstRound, c.column), c.number);
+    }
+}
+
 TEST_F(AdvertBarTest, ScorePageAsksEachOccupiedChairForItsRounds) {
     struct Case {
         int rounds;
@@ -222,6 +238,8 @@ TEST_F(AdvertBarTest, ScorePageAsksEachOccupiedChairForItsRounds) {
         {0, 250, 0, {}, {}},
         {5, 6 * 70 + 110, 15, {0, 4}, {3, 0}},
         {35, 31 * 70 + 110, 90, {0, 4}, {3, 5}},
+        // The server's largest count: thirty columns, the ring read from the count's slot.
+        {INT32_MAX, 31 * 70 + 110, 90, {0, 6}, {3, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rounds);

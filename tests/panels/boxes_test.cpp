@@ -12,6 +12,7 @@
 #include "engine/widgets/skin/splitter_bar.h"
 #include "engine/widgets/skin/request_boxes.h"
 #include "engine/widgets/skin/system_message_box.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
         root->AddChild(box);
         const ObjectEvent ok = MakeObjectEvent(root->GetId(), kOk, 1, 0);
         const ObjectEvent cancel = MakeObjectEvent(root->GetId(), kCancel, 2, 0);
-        box->Setup(text, &ok, &cancel, seconds, style, face, nullptr, nullptr);
+        box->Setup(TestMarkup(text), &ok, &cancel, seconds, style, face, nullptr, nullptr);
         box->Activate();
         box->MoveTo(400, 300);
         box->Refresh();

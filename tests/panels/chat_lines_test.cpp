@@ -254,7 +254,7 @@ TEST_F(SidePanelTest, InitDoneRefillsTheUserListAndDrawsTheScorePage) {
 
 TEST_F(SidePanelTest, PaneKeepsTheLastThousandLines) {
     MakeBar();
-    for (int i = 0; i < 1005; ++i) bar->AppendChatText("第" + std::to_string(i) + "行\r\n");
+    for (int i = 0; i < 1005; ++i) bar->AppendChatText(FormatMarkup("第%d行\r\n", i));
     EXPECT_LE(View()->GetLineCount(), 1000);
     const std::string shown = Shown();
     EXPECT_EQ(shown.find("第4行\n"), std::string::npos);

@@ -13,6 +13,7 @@
 #include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/scroll_bar.h"
 #include "engine/widgets/skin/face_page.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST_F(SidePanelTest, TagRulesOfTheChatView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup);
         View()->Clear();
-        bar->GetChatBox()->AppendText(c.markup);
+        bar->GetChatBox()->AppendText(TestMarkup(c.markup));
         const std::vector<PaneRun> runs = Runs();
         ASSERT_EQ(runs.size(), c.colours.size());
         for (size_t i = 0; i < runs.size(); ++i) {
@@ -61,13 +62,13 @@ TEST_F(SidePanelTest, TagRulesOfTheChatView) {
 TEST_F(SidePanelTest, FaceNamesAreCutAndATrailingLeadByteStopsTheWalk) {
     MakeBar();
     const std::string longFace(40, 'F');
-    bar->GetChatBox()->AppendText(("<face=" + longFace + ">x").c_str());
+    bar->GetChatBox()->AppendText(TestMarkup("<face=" + longFace + ">x"));
     TextElement* e = View()->GetHead();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(std::string(e->font), std::string(31, 'F'));
     View()->Clear();
     const char text[] = {'a', '\xC4', 0, 'X', 'Y', 0};
-    bar->GetChatBox()->AppendText(text);
+    bar->GetChatBox()->AppendText(TestMarkup(text));
     EXPECT_EQ(Shown(), "a");
     View()->Clear();
     bar->GetChatBox()->AppendText("#加油#抱歉");  // the second face has no picture
@@ -121,11 +122,12 @@ TEST_F(SidePanelTest, LinksOpenOnlyWebPagesUnsignedAndTheScreenshotFolder) {
     }
 }
 
-TEST_F(SidePanelTest, NoticeTextKeepsItsLinksAndLeavesTheSizeCapAt300) {
+// The notice comes from the web: it may format its text but starts no link.
+TEST_F(SidePanelTest, NoticeTextStartsNoLinkAndLeavesTheSizeCapAt300) {
     MakeBar();
-    bar->ShowNoticeText("<url_text=http://n.example,公告>");
+    bar->ShowNoticeText("<c=255>公告<url_text=http://n.example,x>");
     EXPECT_EQ(Shown(), "公告");
-    EXPECT_GT(LinkCount(), 0);
+    EXPECT_EQ(LinkCount(), 0);
     EXPECT_EQ(View()->GetMaxFontSize(), 300);
     // Every append starts from the reset format: an unclosed colour does not carry over.
     View()->Clear();
@@ -478,7 +480,7 @@ TEST_F(SidePanelTest, TheChatPaneKeepsItsPlaceWhenItOverflows) {
     for (int turn = 0; turn < 3; ++turn) {
         SCOPED_TRACE(turn);
         for (int i = 0; i < 40; ++i) {
-            box->AppendText(lines[i % 4]);
+            box->AppendText(TestMarkup(lines[i % 4]));
             Settle(1);
         }
         Settle();
@@ -487,7 +489,7 @@ TEST_F(SidePanelTest, TheChatPaneKeepsItsPlaceWhenItOverflows) {
         Settle();
         expectInPlace(true);
         box->Clear();
-        box->AppendText(lines[0]);
+        box->AppendText(TestMarkup(lines[0]));
         Settle();
         expectInPlace(false);
     }
@@ -503,7 +505,7 @@ TEST_F(SidePanelTest, TheNewestChatLineShowsWholeAboveTheBar) {
     bool scrolled = false;
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
-        bar->GetChatBox()->AppendText(("gjpqy 行 " + std::to_string(i) + "\r\n").c_str());
+        bar->GetChatBox()->AppendText(TestMarkup("gjpqy 行 " + std::to_string(i) + "\r\n"));
         const TextElement* t = v->GetTail();
         ASSERT_NE(t, nullptr);
         EXPECT_LE(t->y + t->height - v->GetScrollY() + 5, v->GetTextHeight());

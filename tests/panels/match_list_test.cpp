@@ -115,6 +115,7 @@ TEST(MatchListRows, StylesScoresAndClockLines) {
     EXPECT_EQ(MatchRowScoreText(row), "37");
     EXPECT_NE(MatchClockLine(3725, true, 2).find("<rgb=198,255,10> 03 "), std::string::npos);
     EXPECT_NE(MatchClockLine(3725, true, 2).find("01小时02分05秒"), std::string::npos);
+    EXPECT_NE(MatchClockLine(0, true, INT32_MAX).find("<rgb=198,255,10> 2147483648 "), std::string::npos);
     EXPECT_EQ(MatchClockLine(3725, false, 0), "           <rgb=115,226,149>比赛进行:<rgb=198,255,10>01小时02分05秒");
     const auto runs = ParseRgbMarkup(MatchSignUpLine(12));
     ASSERT_EQ(runs.size(), 4u);

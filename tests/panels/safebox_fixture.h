@@ -65,14 +65,14 @@ public:
     void ShowWaitText(const std::string& text, int show) override { waits.push_back(std::to_string(show) + text); }
     int GetOwnSilver() override { return silver; }
     bool CanTransferSilver() override { return canTransfer; }
-    std::string GetGameTitle() override { return "开心麻将"; }
+    std::string GetGameTitle() override { return title; }
     std::string GetUserDataFile() override { return m_home + "users/31001.dat"; }
     std::string GetDepositHistoryFile() override { return m_home + "kwzp.ini"; }
     std::string GetPayUrl() override { return payUrl; }
     void OpenUrlInHall(const std::string& url) override { calls.push_back("hall " + url); }
-    void ShowMessageBox(SceneObject*, const std::string& text, const ObjectEvent* ok, const ObjectEvent*, int seconds,
+    void ShowMessageBox(SceneObject*, const Markup& text, const ObjectEvent* ok, const ObjectEvent*, int seconds,
                         int style, const char*, bool gameBox) override {
-        boxes.push_back({text, ok ? *ok : ObjectEvent{}, style, gameBox, seconds});
+        boxes.push_back({text.str(), ok ? *ok : ObjectEvent{}, style, gameBox, seconds});
     }
 
     int silver = 1000, safeBox = 50000;
@@ -85,6 +85,7 @@ public:
     uint32_t saveResult = 10;
     int lowered = 0;
     std::string payUrl;
+    std::string title = "开心麻将";  // the hall's text
     std::vector<std::string> calls, waits;
     std::vector<ShownBox> boxes;
 

@@ -1,6 +1,7 @@
 // The safe box family: the keypad's proof and shuffle, the transfer dialogs with their histories,
 // the quick-set dialog and presets, and the input bar's one-step setting of the game silver.
 #include "safebox_fixture.h"
+#include "support/outside_text.h"
 
 #include <sys/stat.h>
 
@@ -225,12 +226,24 @@ protected:
     }
     void Type(CDepositDialogBase* d, const char* text) {
         d->GetAmountField()->Clear();
-        d->GetAmountField()->AppendText(text);
+        d->GetAmountField()->AppendText(EscapeRichText(text));  // typed text is plain
     }
     std::string History(const char* key) {
         return plat::ReadProfileString("DEPOSIT", key, "", services->GetDepositHistoryFile());
     }
 };
+
+// The hall's game title goes into the boxes' texts as it is: its tags, links and '#' codes print.
+TEST_F(TransferTest, TheHallsTitleShowsAsItIsInTheBoxes) {
+    services->title = outside::kName;
+    CSaveDepositDlg* d = OpenDeposit();
+    ASSERT_NE(d, nullptr);
+    Type(d, "500");
+    Send(d, Wire(SafeBoxEvent::SaveConfirm));
+    const outside::RichRead shown(LastBox());
+    EXPECT_EQ(shown.printed, "确定要从【" + outside::kName + "】划出【500两】银子到保险箱?");
+    EXPECT_TRUE(shown.live.empty());
+}
 
 TEST_F(TransferTest, SafeBoxOpensOnceAndReloadsItsFigure) {
     CSafeBoxDlg* box = OpenBox();

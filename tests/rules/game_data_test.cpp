@@ -187,7 +187,7 @@ TEST_F(GameData, HistoryLine) {
         Put(r, RESULT_BASE_BYTES + FAN_RECORD_BYTES * size_t(chair) + 4 * FR_HU_ORDER, order);
     };
     EXPECT_EQ(data.StoreResultRecord(r.data(), r.size()), 1);
-    EXPECT_EQ(data.GetRoundHistoryLine(), "【第7局】流局！<>\r\n");
+    EXPECT_EQ(data.GetRoundHistoryLine().str(), "【第7局】流局！<>\r\n");
 
     Put(r, 4 * (RS_WINNERS + 2), 1);
     Put(r, 4 * (RS_WINNERS + 0), 1);
@@ -195,19 +195,19 @@ TEST_F(GameData, HistoryLine) {
     huOrder(0, 2);
     ASSERT_EQ(data.StoreResultRecord(r.data(), r.size()), 1);
     // The name's markup is escaped: it prints as written and cannot recolour the line.
-    EXPECT_EQ(data.GetRoundHistoryLine(), "【第7局】胡：<c=16711680>丙#<c=1#>,甲 <>\r\n");
+    EXPECT_EQ(data.GetRoundHistoryLine().str(), "【第7局】胡：<c=16711680>丙#<c=1#>,甲 <>\r\n");
     app.names[2] = "丙#r##";
-    EXPECT_EQ(data.GetRoundHistoryLine(), "【第7局】胡：<c=16711680>丙##r####,甲 <>\r\n");
+    EXPECT_EQ(data.GetRoundHistoryLine().str(), "【第7局】胡：<c=16711680>丙##r####,甲 <>\r\n");
 
     // A self-drawn win carries no hu order: the winner is still named, after the ordered ones.
     app.names[2] = "丙";
     Put(r, 4 * (RS_WINNERS + 3), 1);
     ASSERT_EQ(data.StoreResultRecord(r.data(), r.size()), 1);
-    EXPECT_EQ(data.GetRoundHistoryLine(), "【第7局】胡：<c=16711680>丙,甲,丁 <>\r\n");
+    EXPECT_EQ(data.GetRoundHistoryLine().str(), "【第7局】胡：<c=16711680>丙,甲,丁 <>\r\n");
     huOrder(2, 0);
     huOrder(0, 0);
     ASSERT_EQ(data.StoreResultRecord(r.data(), r.size()), 1);
-    EXPECT_EQ(data.GetRoundHistoryLine(), "【第7局】胡：<c=16711680>甲,丙,丁 <>\r\n");
+    EXPECT_EQ(data.GetRoundHistoryLine().str(), "【第7局】胡：<c=16711680>甲,丙,丁 <>\r\n");
 }
 
 TEST_F(GameData, ResultFlagsAndLayout) {

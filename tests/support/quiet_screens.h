@@ -28,8 +28,8 @@ public:
     GameBoardServices* GetGameBoard() override { return &board; }
     SystemBarServices* GetSystemBar() override { return &bar; }
     void OnInitDone() override {}
-    void ShowMessageBox(const std::string&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
-    void ShowCloseNotice(const std::string&, int, int, const char*) override {}
+    void ShowMessageBox(const Markup&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
+    void ShowCloseNotice(const Markup&, int, int, const char*) override {}
     Board board;
     Bar bar;
 };

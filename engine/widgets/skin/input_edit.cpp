@@ -49,12 +49,11 @@ void DrawPlainBox(SurfaceEntity* s, int w, int h) {
 
 // ---- CInputEdit --------------------------------------------------------------------------------
 
-void CInputEdit::AppendText(const char* text) {
-    if (!text) return;
+void CInputEdit::AppendText(const Markup& text) {
     if (GetMaxLength() > 0 && GetLength() >= GetMaxLength()) return;
     // The engine's edit cuts what does not fit at the insertion point.
     if (m_options & INPUTEDIT_BOLD)
-        RichEdit::AppendText((std::string("<e=b>") + text + "<>").c_str());
+        RichEdit::AppendText("<e=b>" + text + "<>");
     else
         RichEdit::AppendText(text);
 }
@@ -188,7 +187,7 @@ void CInputBoxBkg::Clear() {
     if (m_edit) m_edit->Clear();
 }
 
-void CInputBoxBkg::AppendText(const char* text) {
+void CInputBoxBkg::AppendText(const Markup& text) {
     if (!m_edit) return;
     m_edit->AppendText(text);
     m_edit->Focus();
@@ -293,7 +292,7 @@ void CDropDownCombo::SetWidth(int w) {
     Layout();
 }
 
-void CDropDownCombo::AppendText(const char* text) {
+void CDropDownCombo::AppendText(const Markup& text) {
     if (!m_edit) return;
     m_edit->AppendText(text);
     m_edit->Focus();
@@ -368,7 +367,7 @@ uint32_t CDropDownCombo::HandleEvent(const ObjectEvent* ev) {
             if (entry.first != ev->p1) continue;
             const std::string text = entry.second;
             Clear();
-            AppendText(text.c_str());
+            AppendText(EscapeRichText(text));
             break;
         }
         if (m_list) {

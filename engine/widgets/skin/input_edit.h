@@ -27,7 +27,7 @@ constexpr int kComboHistoryMax = 6;
 
 class CInputEdit : public RichEdit {
 public:
-    void AppendText(const char* text) override;
+    void AppendText(const Markup& text) override;
     // Typed characters pass only with typing allowed, from a digit key, and when they are digits.
     void OnCharInput(const InputState* state) override;
     void OnEditKeyDown(const InputState* state) override;
@@ -65,7 +65,7 @@ public:
     virtual void Draw();
     virtual void Focus();
     virtual void Clear();
-    virtual void AppendText(const char* text);
+    virtual void AppendText(const Markup& text);
     // A new std::malloc'd buffer the caller frees; null without an edit.
     virtual char* GetText();
     virtual void FillRect(int left, int top, int right, int bottom, uint32_t colour);
@@ -96,7 +96,7 @@ public:
 
     virtual void Layout();
     virtual void SetWidth(int w);
-    virtual void AppendText(const char* text);
+    virtual void AppendText(const Markup& text);
     virtual void Clear();
     // Keeps the newest six entries; the list is made on the first one.
     virtual void AddHistory(const char* text);

@@ -69,7 +69,7 @@ void CRequestBoxBase::SetIcon(const char* name) {
 void CLookOnRequestBox::ShowRequest(const std::string& name, const char* icon, const ObjectEvent* okAction,
                                     const ObjectEvent* cancelAction) {
     m_nameLength = static_cast<int>(name.size());
-    const std::string text = "<c=255>" + EscapeRichText(name) + "<c=0> 请求看牌!";
+    const Markup text = "<c=255>" + EscapeRichText(name) + "<c=0> 请求看牌!";
     Setup(text, okAction, cancelAction, 0, REQUEST_BOX_STYLE, icon, kAgree, kRefuse);
 }
 
@@ -77,7 +77,7 @@ void CExitRequestBox::ShowRequest(const std::string& name, const std::string& de
                                   const ObjectEvent* okAction, const ObjectEvent* cancelAction, int seconds) {
     m_nameLength = static_cast<int>(name.size());
     m_detail = detail;
-    const std::string text = "<c=255>" + EscapeRichText(name) + "<c=0> 请求退出!";
+    const Markup text = "<c=255>" + EscapeRichText(name) + "<c=0> 请求退出!";
     Setup(text, okAction, cancelAction, seconds, REQUEST_BOX_STYLE, icon, kAgree, kRefuse);
 }
 
@@ -108,8 +108,8 @@ void CExitRequestBox::OnTimerTick() {
 
 // ---- force-exit reason box -----------------------------------------------------------------------
 
-void CForceExitReasonBox::ShowRequest(const std::string& text, const ObjectEvent* okAction,
-                                      const ObjectEvent* cancelAction, int editLines) {
+void CForceExitReasonBox::ShowRequest(const Markup& text, const ObjectEvent* okAction, const ObjectEvent* cancelAction,
+                                      int editLines) {
     m_editLines = editLines;
     Setup(text, okAction, cancelAction, 0, MSGBOX_TWO_BUTTONS | MSGBOX_CANCEL_ON_TIMEOUT, nullptr, nullptr, nullptr);
 }

@@ -54,7 +54,7 @@ private:
 
 class CForceExitReasonBox : public CSystemMessageBox {
 public:
-    virtual void ShowRequest(const std::string& text, const ObjectEvent* okAction, const ObjectEvent* cancelAction,
+    virtual void ShowRequest(const Markup& text, const ObjectEvent* okAction, const ObjectEvent* cancelAction,
                              int editLines);
     // Bytes; a Chinese character counts 2.
     virtual void SetMaxLength(int n);

@@ -54,7 +54,7 @@ const char* CaptionOf(const char* skin) {
 
 void CSystemMessageBox::SetLinkOpener(LinkOpener opener) { Opener() = std::move(opener); }
 void CSystemMessageBox::SetLinkSigner(LinkSigner signer) { Signer() = std::move(signer); }
-void CSystemMessageBox::SetDefaultTitle(const std::string& title) { DefaultTitle() = title; }
+void CSystemMessageBox::SetDefaultTitle(const Markup& title) { DefaultTitle() = title.str(); }
 
 int CSystemMessageBox::GetFontSize() {
     const int32_t f = GetConfigInt(CFG_FONT_SIZE);
@@ -71,7 +71,7 @@ int CSystemMessageBox::GetOkButtonHeight() {
 
 int CSystemMessageBox::MeasureText(SurfaceEntity*, const std::string&, int) { return 0; }
 
-void CSystemMessageBox::Setup(const std::string& text, const ObjectEvent* okAction, const ObjectEvent* cancelAction,
+void CSystemMessageBox::Setup(const Markup& markup, const ObjectEvent* okAction, const ObjectEvent* cancelAction,
                               int seconds, int style, const char* iconName, const char* okSkin,
                               const char* cancelSkin) {
     m_style = style;
@@ -82,6 +82,7 @@ void CSystemMessageBox::Setup(const std::string& text, const ObjectEvent* okActi
         GetPictureInfo(&icon, iconName, 0);
         m_iconWidth = icon.width;
     }
+    const std::string text = markup.str();
     m_textSurface = CreateSurface(10, 10, SURFACE_KEY_COLOUR);
     if (!m_textSurface) return;
     m_textSurface->SetTextColour(0, 1.0);
@@ -300,7 +301,7 @@ void CSystemMessageBox::DrawTitle() {
 
 void CKwzpMessageBox::SetRechargeHandler(std::function<void()> handler) { RechargeHandler() = std::move(handler); }
 
-CKwzpMessageBox* CKwzpMessageBox::Show(SceneObject* parent, const std::string& text, const ObjectEvent* okAction,
+CKwzpMessageBox* CKwzpMessageBox::Show(SceneObject* parent, const Markup& text, const ObjectEvent* okAction,
                                        const ObjectEvent* cancelAction, int seconds, int style, const char* iconName) {
     if (!parent) return nullptr;
     const int32_t n = std::max(0, parent->GetConfigInt(CFG_MSGBOX_COUNT)) + 1;

@@ -2,6 +2,7 @@
 // button and an optional countdown that answers for the user. Its creator gives it the event to
 // send for OK and for cancel; the box sends the chosen one and removes itself. UI thread only.
 #pragma once
+#include "platform/markup_text.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,7 +35,7 @@ public:
     static void SetLinkOpener(LinkOpener opener);
     static void SetLinkSigner(LinkSigner signer);
     // The title every box shows (the game's title).
-    static void SetDefaultTitle(const std::string& title);
+    static void SetDefaultTitle(const Markup& title);
 
     CSystemMessageBox() = default;
 
@@ -43,8 +44,8 @@ public:
 
     // okAction / cancelAction are copied (null: none); seconds <= 0: no countdown; okSkin and
     // cancelSkin null: the standard button pictures.
-    virtual void Setup(const std::string& text, const ObjectEvent* okAction, const ObjectEvent* cancelAction,
-                       int seconds, int style, const char* iconName, const char* okSkin, const char* cancelSkin);
+    virtual void Setup(const Markup& text, const ObjectEvent* okAction, const ObjectEvent* cancelAction, int seconds,
+                       int style, const char* iconName, const char* okSkin, const char* cancelSkin);
     virtual void SetButtons(const ObjectEvent* okAction, const ObjectEvent* cancelAction, const char* okSkin,
                             const char* cancelSkin);
     virtual VisualObject* CreateOkButton(const char* skin);
@@ -129,7 +130,7 @@ class CKwzpMessageBox : public CSystemMessageBox {
 public:
     static void SetRechargeHandler(std::function<void()> handler);
     // n = the stacking counter + 1; centred in the view at depth 90000 + 2n; sound "Snd_msg".
-    static CKwzpMessageBox* Show(SceneObject* parent, const std::string& text, const ObjectEvent* okAction,
+    static CKwzpMessageBox* Show(SceneObject* parent, const Markup& text, const ObjectEvent* okAction,
                                  const ObjectEvent* cancelAction, int seconds, int style, const char* iconName);
 
     uint32_t HandleEvent(const ObjectEvent* ev) override;

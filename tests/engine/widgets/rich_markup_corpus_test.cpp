@@ -4,6 +4,7 @@
 #include <vector>
 #include "rich_text_fixture.h"
 #include "support/corpus.h"
+#include "support/test_markup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 int KwzpFuzzRichMarkup(const uint8_t* data, size_t size);
@@ -18,7 +19,7 @@ TEST_F(RichTextTest, EveryStoredMarkupInputRunsCleanly) {
                              // The whole view takes the same text, also after an earlier one.
                              std::string text(bytes.begin(), bytes.end());
                              text = text.substr(0, text.find('\0'));
-                             v->AppendText(text.c_str());
+                             v->AppendText(TestMarkup(text));
                              EXPECT_EQ(CountElements(v), v->GetElementCount());
                              v->SelectAll();
                              v->SelectionText();

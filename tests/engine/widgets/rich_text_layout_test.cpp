@@ -5,6 +5,7 @@
 #include "engine/widgets/scroll_bar.h"
 #include "engine/widgets/widget_support.h"
 #include "rich_text_fixture.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(RichTextTest, LinksAndWordsWrapWhole) {
         SCOPED_TRACE(c.name);
         RichTextView* v = MakeView(100, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS);
         v->SetFontSize(10);
-        v->AppendText(c.text);
+        v->AppendText(TestMarkup(c.text));
         const TextElement* unit = Nth(v, c.first);
         ASSERT_NE(unit, nullptr);
         EXPECT_EQ(unit->lineTop, c.moved ? 12 : 0);
@@ -137,7 +138,7 @@ TEST_F(RichTextTest, LineLimitDropsFirstLinesAndKeepsTheViewAtTheEnd) {
     EXPECT_EQ(v->GetMaxLines(), 1000);
     for (int i = 0; i < 1030; ++i) {
         std::string line = "line " + std::to_string(i) + "\r\n";
-        v->AppendText(line.c_str());
+        v->AppendText(TestMarkup(line));
         ASSERT_LE(v->GetLineCount(), 1000);
         ASSERT_EQ(v->GetScrollY(),
                   std::max(v->GetTopOrigin(),
@@ -257,7 +258,7 @@ TEST_F(RichTextTest, ResizeKeepsTheTopLine) {
     v->SetFontSize(10);
     for (int i = 0; i < 40; ++i) {
         std::string line = "row" + std::to_string(i) + " abcdefghijklmnop\n";
-        v->AppendText(line.c_str());
+        v->AppendText(TestMarkup(line));
     }
     v->ScrollTo(30 * 12);
     TextElement* top = v->ElementAtLine(v->GetScrollY());
@@ -285,7 +286,7 @@ TEST_F(RichTextTest, CachedRedrawsLookLikeFullRedraws) {
     for (int i = 0; i < 30; ++i) {
         std::string line = "<c=" + std::to_string(i * 40) + ">第" + std::to_string(i) + "行 text " +
                            std::string(static_cast<size_t>(i % 7), 'x') + "\r\n";
-        v->AppendText(line.c_str());
+        v->AppendText(TestMarkup(line));
         check("append");
     }
     v->ScrollTo(v->GetScrollY() - 20);
@@ -348,7 +349,7 @@ TEST_F(RichTextTest, BottomPaddingKeepsRoomUnderTheLastLine) {
         bool reachedBottom = false;
         for (int i = 0; i < 12; ++i) {
             SCOPED_TRACE(i);
-            v->AppendText(("gjpqy " + std::to_string(i) + "\r\n").c_str());
+            v->AppendText(TestMarkup("gjpqy " + std::to_string(i) + "\r\n"));
             v->ScrollToEnd();
             const TextElement* t = v->GetTail();
             ASSERT_NE(t, nullptr);

@@ -2,6 +2,10 @@
 #include <vector>
 #include "engine/widgets/rich_text_markup.h"
 #include "rich_text_fixture.h"
+#include "support/outside_text.h"
+#include "support/test_markup.h"
+
+#include <type_traits>
 
 namespace {
 
@@ -66,7 +70,7 @@ TEST_F(RichTextTest, MarkupTable) {
     for (const MarkupCase& c : MarkupCases()) {
         SCOPED_TRACE(c.name);
         RichTextView* v = MakeView(600, 100, RICHTEXT_FLAG_FOLLOW | c.flags);
-        v->AppendText(c.input.c_str());
+        v->AppendText(TestMarkup(c.input));
         EXPECT_EQ(Describe(v), c.expected);
         // The format never carries over into the next text.
         v->Clear();
@@ -94,7 +98,7 @@ TEST_F(RichTextTest, UnknownFacesNeverOverwriteAnEntryInUse) {
     RichTextView* v = MakeView(900, 100, RICHTEXT_FLAG_FOLLOW);
     std::string text;
     for (int i = 0; i < 25; ++i) text += "<face=F" + std::to_string(i) + ">x";
-    v->AppendText(text.c_str());
+    v->AppendText(TestMarkup(text));
     int i = 0;
     for (TextElement* e = v->GetHead(); e; e = e->next, ++i) {
         SCOPED_TRACE(i);
@@ -125,11 +129,10 @@ TEST_F(RichTextTest, EscapedOutsideTextPrintsAsItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(EscapeRichText(c.input), c.escaped);
+        EXPECT_EQ(EscapeRichText(c.input).str(), c.escaped);
         RichTextView* v = MakeView(600, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS);
         // Inside a line built by a caller the text keeps the caller's format.
-        const std::string line = "<c=255>" + EscapeRichText(c.input) + "<>";
-        v->AppendText(line.c_str());
+        v->AppendText("<c=255>" + EscapeRichText(c.input) + "<>");
         EXPECT_EQ(Text(v), c.shown);
         for (TextElement* e = v->GetHead(); e; e = e->next) EXPECT_EQ(e->color, 0x0000ffu);
     }
@@ -140,4 +143,39 @@ TEST(RichTextMarkup, CutsOnCharacterBoundaries) {
     EXPECT_EQ(CutRichText("ab中文", 4), "ab中");
     EXPECT_EQ(CutRichText(std::string("ab\xb0"), 10), "ab");
     EXPECT_EQ(CutRichText("abc", 0), "");
+}
+
+// Outside text becomes markup only through the escape: no other way from a string compiles.
+static_assert(!std::is_convertible_v<std::string, Markup>);
+static_assert(!std::is_constructible_v<Markup, std::string>);
+static_assert(!std::is_constructible_v<Markup, const char*>);
+
+TEST(MarkupEscape, EveryTextFullOfTagsAndLinksShowsAsTyped) {
+    const std::string texts[] = {
+        outside::kName,
+        outside::kText,
+        "<url_text=http://e.cn/,点我><url_load=a,b,c><url_btn=a,b><z=pic><m=ovf财神>",
+        "#r#b#12#/#<#>##<><>#",
+        "<c=255,e=b,s=240>大<>字<color=ff0000>红<size=40>",
+        "a#",
+        "#中文",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const Markup line = "<c=255>" + EscapeRichText(text) + "<>";
+        const outside::RichRead read(line.str());
+        EXPECT_EQ(read.printed, text);
+        EXPECT_EQ(read.live, (std::vector<std::string>{"c=255", "<>"}));
+        EXPECT_EQ(outside::SurfacePrinted(EscapeRichText(text).str()), outside::NoBlanks(text));
+    }
+}
+
+TEST(MarkupEscape, FormatsFacesAndLinksKeepTheirParts) {
+    EXPECT_EQ(FormatMarkup("%s=%d", EscapeRichText("<a>"), 5).str(), "#<a#>=5");
+    // A typed face stays a face; anything else of five bytes is escaped.
+    EXPECT_EQ(ChatFaceMarkup("#\xB4\xF3\xD0\xA6").str(), "#\xB4\xF3\xD0\xA6");
+    EXPECT_EQ(ChatFaceMarkup("#<c=1").str(), "###<c=1");
+    EXPECT_EQ(LinkTextMarkup("/tmp/shots", "folder").value().str(), "<url_text=/tmp/shots,folder>");
+    for (const char* target : {"/tmp/a,b", "/tmp/<c=1>", "/tmp/#r", "", "/tmp/a;b"})
+        EXPECT_FALSE(LinkTextMarkup(target, "folder").has_value()) << target;
 }

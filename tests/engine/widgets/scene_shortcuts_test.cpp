@@ -7,6 +7,7 @@
 #include "engine/widgets/scene_prompts.h"
 #include "engine/widgets/text_button.h"
 #include "widget_fixture.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_F(ShortcutTest, MessageBoxAnsweredWhileFadingIn) {
 TEST_F(ShortcutTest, MessageBoxWidensUntilNotMuchTallerThanWide) {
     std::string text;
     for (int i = 0; i < 20; ++i) text += "line\n";
-    root->ShowMessageBox(text.c_str(), nullptr, nullptr, 0);
+    root->ShowMessageBox(TestMarkup(text), nullptr, nullptr, 0);
     PromptBox* box = LastBox();
     SurfaceEntity* canvas = box->GetCanvas();
     const int32_t H = 70 + 20 * canvas->MeasureText("line", 200);

@@ -29,6 +29,7 @@
 #include "support/match_shot_records.h"
 #include "support/replay_shot_file.h"
 #include "support/shot_view_host.h"
+#include "support/test_markup.h"
 
 namespace boardtest {
 void ShowLotteryScene(CKwzpBoard* board, int result);  // 0 the draw, 1 a phone prize, 2 silver
@@ -85,7 +86,7 @@ void FillChat(CKwzpSystemBar* bar) {
             line = "<c=0>Thewinnerofthisroundtakesallthesilverontheboard!\r\n";
             break;
         }
-        box->AppendText(line.c_str());
+        box->AppendText(TestMarkup(line));
     }
     // A line being typed: the input shows it in the chat's own face and size.
     if (CInputBar* input = bar->GetInputBar(); input && input->GetEdit()) input->GetEdit()->AppendText("大家好 Hi 123");

@@ -36,9 +36,9 @@ public:
 class RecordingServices : public AppSafeBoxServices {
 public:
     using AppSafeBoxServices::AppSafeBoxServices;
-    void ShowMessageBox(SceneObject*, const std::string& text, const ObjectEvent* ok, const ObjectEvent*, int, int,
+    void ShowMessageBox(SceneObject*, const Markup& text, const ObjectEvent* ok, const ObjectEvent*, int, int,
                         const char*, bool) override {
-        texts.push_back(text);
+        texts.push_back(text.str());
         lastOk = ok ? *ok : ObjectEvent{};
     }
     std::vector<std::string> texts;

@@ -104,7 +104,7 @@ public:
     void OnInitDone() override {}
     void NavigateAdvert() override {}
     void RefreshMatchList() override {}
-    void AppendChatText(const std::string& markup) override { chat.push_back(markup); }
+    void AppendChatText(const Markup& markup) override { chat.push_back(markup.str()); }
     void OnUiEvent(const GameUiEvent& e) override {
         if (e.code == Wire(UiEvent::BarChatLine) && e.data) chatLines.emplace_back(e.data, e.data + e.length);
     }
@@ -118,10 +118,10 @@ public:
     GameBoardServices* GetGameBoard() override { return &board; }
     SystemBarServices* GetSystemBar() override { return &bar; }
     void OnInitDone() override {}
-    void ShowMessageBox(const std::string& text, const BoxAction&, const BoxAction&, int, int, const char*) override {
-        boxes.push_back(text);
+    void ShowMessageBox(const Markup& text, const BoxAction&, const BoxAction&, int, int, const char*) override {
+        boxes.push_back(text.str());
     }
-    void ShowCloseNotice(const std::string& text, int, int, const char*) override { boxes.push_back(text); }
+    void ShowCloseNotice(const Markup& text, int, int, const char*) override { boxes.push_back(text.str()); }
     void OnPlayerEntered(const GameUserRecord& r) override { entered.push_back(r.userId); }
     void OnPlayerLeft(const GameUserRecord& r) override { left.push_back(r.userId); }
     void OnTableChanged() override { ++tableChanged; }

@@ -12,6 +12,7 @@
 #include "engine/widgets/widget_fixture.h"
 #include "platform/textcodec.h"
 #include "tools/skin/skin_manifest.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(SkinScreens, RichTextWithFacesBadgesAndScrollBars) {
     view->Activate();
     std::string text = "<m=lm系统通知>欢迎<z=bit_Duan,3>玩家进入比赛 <m=ovf加油> <m=ovfs胜利><m=lm会员徽章>\r\n";
     for (int i = 0; i < 8; ++i) text += "<c=8421440>打牌啦快点开始! engine <m=ovf大哭>\r\n";
-    view->AppendText(text.c_str());
+    view->AppendText(TestMarkup(text));
     Settle();
     Run(500);
     EXPECT_EQ(Missed(), "");

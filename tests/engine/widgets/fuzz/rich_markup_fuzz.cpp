@@ -52,7 +52,7 @@ int KwzpFuzzRichMarkup(const uint8_t* data, size_t size) {
     WalkRichText(input.c_str(), markup);
 
     CollectingSink plain;
-    const std::string escaped = EscapeRichText(input);
+    const std::string escaped = EscapeRichText(input).str();
     WalkRichText(escaped.c_str(), plain);
     std::string expected;
     for (const char* p = input.c_str(); *p;) {

@@ -25,6 +25,7 @@
 #include "platform/display.h"
 #include "png_writer.h"
 #include "support/shot_view_host.h"
+#include "support/test_markup.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
@@ -101,7 +102,7 @@ void OverflowChat(CKwzpSystemBar* bar) {
     if (!box) return;
     for (int round = 1; round <= 8; ++round) {
         const std::string base = "<c=0>【第" + std::to_string(round) + "局】基础银：<c=255>256<c=0>两\r\n";
-        box->AppendText(base.c_str());
+        box->AppendText(TestMarkup(base));
         box->AppendText(" <m=lm系统通知> #r游戏托管已启动,单击鼠标解除!\r\n");
         box->AppendText(" <z=lm系统通知> #b游戏托管已解除!\r\n");
         box->AppendText("<c=16711680>电脑2<c=0> 自摸胡!\r\n");
