@@ -343,7 +343,7 @@ public:
     void OnInitDone() override { lines.push_back("welcome at table " + std::to_string(tableNo ? tableNo() : -1)); }
     void NavigateAdvert() override {}
     void RefreshMatchList() override {}
-    void AppendChatText(const std::string& markup) override { lines.push_back(markup); }
+    void AppendChatText(const Markup& markup) override { lines.push_back(markup.str()); }
     uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ev && ev->code == Wire(UiEvent::BarClearChat)) lines.clear();
         return 1;
