@@ -195,3 +195,58 @@ TEST(TilePictures, JokerCoverOnlyOnOwnStandingFaces) {
 }
 
 }  // namespace
+
+// The enlarged last discard of the top seat, on its plate (14 around the picture), lies over no tile
+// of any seat's discards or of the top wall, at the four window sizes.
+TEST(TileGeometry, TopSeatsThrownTileCoversNoTile) {
+    struct Size {
+        int32_t pw, ph;
+    };
+    struct View {
+        int viewW, viewH;
+        int32_t left, top, right, bottom;
+        double scale;
+        Size large, lying1, lying02, wall13;
+    } views[] = {
+        {800, 600, 1, 25, 549, 596, 0.75, {50, 72}, {26, 38}, {36, 30}, {26, 38}},
+        {1024, 768, 0, 0, 1024, 768, 1.0, {54, 78}, {32, 46}, {44, 36}, {26, 38}},
+        {1366, 768, 0, 0, 1366, 768, 1.0, {58, 86}, {32, 46}, {44, 36}, {26, 38}},
+        {1920, 1080, 0, 0, 1920, 1080, 1.0, {64, 94}, {36, 54}, {50, 42}, {32, 46}},
+    };
+    struct Rect {
+        double l, t, r, b;
+    };
+    auto meets = [](const Rect& a, const Rect& b) { return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b; };
+    for (const View& v : views) {
+        const int tier = TierForView(v.viewW, v.right - v.left, v.bottom - v.top);
+        auto place = [&](int seat, int index, int group, Size s) {
+            TilePlacement p = At(seat, index, group);
+            p.left = v.left;
+            p.top = v.top;
+            p.right = v.right;
+            p.bottom = v.bottom;
+            p.metrics = TierMetrics(tier);
+            tilegeo::SetMarginsForViewHeight(p, v.viewH);
+            p.w = s.pw * v.scale;
+            p.h = s.ph * v.scale;
+            return p;
+        };
+        auto rect = [](const TilePoint& c, double w, double h) {
+            return Rect{c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+        };
+        const TilePlacement tp = place(1, 0, 0, v.large);
+        const Rect plate = rect(tilegeo::Thrown(tp), tp.w + 28, tp.h + 28);
+        for (int seat = 0; seat < 3; ++seat) {
+            const Size lying = seat == 1 ? v.lying1 : v.lying02;
+            for (int i = 0; i < 30; ++i) {
+                const TilePlacement d = place(seat, i, 0, lying);
+                EXPECT_FALSE(meets(plate, rect(tilegeo::Discard(d), d.w, d.h)))
+                    << v.viewW << "x" << v.viewH << " seat " << seat << " discard " << i;
+            }
+        }
+        for (int i = 0; i < 34; ++i) {
+            const TilePlacement w = place(1, i, 34, v.wall13);
+            EXPECT_FALSE(meets(plate, rect(tilegeo::Wall(w), w.w, w.h))) << v.viewW << "x" << v.viewH << " wall " << i;
+        }
+    }
+}
