@@ -85,8 +85,6 @@ public:
     bool FindFreeSpot(int width, int height, int* x, int* y) override;
     // The same for a thing of the table, at its size and not in its own way.
     bool FindFreeSpot(SceneEntity* self, int* x, int* y);
-    // The same at a size of its own (a tile on its plate).
-    bool FindFreeSpot(int width, int height, int* x, int* y, SceneEntity* self);
     // Has the main view move its auto-play picture off the tiles just laid.
     void FollowTableTiles();
     // The board's rectangle and tier metrics (board/view/board_geometry.h).
@@ -324,6 +322,8 @@ public:
     bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount && chair < kSeats; }
 
 protected:
+    bool FindFreeSpot(int width, int height, int* x, int* y, SceneEntity* self);
+
     friend class BoardRequests;
     friend class WallView;
     friend class MeldView;

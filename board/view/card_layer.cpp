@@ -183,17 +183,7 @@ void CMahjongCardLayer::Apply() {
             return;
         }
         SelectPicture();
-        TilePoint p = GetThrownPosition();
-        // The top seat's plate goes toward the table's middle, where the clock and the pot panel
-        // may stand: it keeps clear of them and of every tile.
-        if (m_seat == 1 && m_board) {
-            int x = p.x, y = p.y;
-            const int pw = static_cast<int>(PictureWidth()) + 28, ph = static_cast<int>(PictureHeight()) + 28;
-            if (m_board->FindFreeSpot(pw, ph, &x, &y, this)) {
-                p.x = x;
-                p.y = y;
-            }
-        }
+        const TilePoint p = GetThrownPosition();
         MoveToPoint(p);
         SetZ(3000.0);
         if (ThrowPlate()) {

@@ -289,15 +289,10 @@ TilePoint Thrown(const TilePlacement& pl) {
         r.x = I(c.w * 4 / 3 + (c.m(22) + c.L + 52));
         r.y = c.H / 2 + c.T - 35;
         break;
-    case 1: {
-        // Below the top seat's discards, toward the table's middle: their rows end within 1.2
-        // pictures' height of their top (the lying pictures are under 0.6 of the large one's
-        // height), so that neither they nor the wall above are hidden.
-        const int32_t P = c.U + c.E + c.m(24) + c.m(25) + c.m(7) + c.m(6) + c.m(7) + 3 + c.T + 35;
+    case 1:
         r.x = c.W / 2 + c.L;
-        r.y = I(P + c.h * 1.2 + 4 + 14 + c.h * 0.5);
+        r.y = I(c.h * 2 / 3 + (c.T + c.m(24) + 35));
         break;
-    }
     case 2:
         r.x = I((c.W - c.m(28) + c.L - 52) - c.w * 4 / 3);
         r.y = c.H / 2 + c.T - 35;
