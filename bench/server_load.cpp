@@ -165,9 +165,9 @@ void BM_ServerLoad(benchmark::State& state) {
         const srv::ServerStats stats = server.Stats();
         const double gameCpu = server.GameThreadCpuSeconds();
         // What the rounds dealt and settled: the same for a seed when only computer players play
-        // at one table (the tables share one random source, and a table goes on once its round is
-        // committed, so with several tables the order of play follows the disk's timing, and with
-        // clients their timing too).
+        // at one table (each table's rounds repeat, as each draws from its own source, but the
+        // print follows the order the tables settle in, which the disk's timing sets with several
+        // tables, and the clients' timing with clients).
         RunFingerprint print;
         print.hash = stats.resultsPrint;
         for (auto& c : clients) c->Close();

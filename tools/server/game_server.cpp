@@ -68,8 +68,7 @@ bool GameServer::Start() {
     }
     m_listener = int64_t(listener);
     m_port = a.port;
-    const uint64_t seed = m_options.seed ? m_options.seed : plat::SteadyMs();
-    plat::SeedRandom(seed);
+    m_seed = m_options.seed ? m_options.seed : plat::SteadyMs();
 
     const int count = std::max(1, m_options.tables);
     m_roundsAt.assign(size_t(count), 0);
@@ -78,7 +77,7 @@ bool GameServer::Start() {
         t->number = i;
         t->table = std::make_unique<ServerTable>(i, m_options.ruleFlags);
         t->table->SetDeal(m_deal.get());
-        t->table->SeedRandom(TableSeed(seed, i));
+        t->table->SeedRandom(TableSeed(m_seed, i));
         t->round = std::make_unique<KwzpRoundDriver>(*t->table);
         t->robotTable = i < m_options.robotTables;
         m_tables.push_back(std::move(t));
@@ -96,6 +95,9 @@ bool GameServer::Start() {
         m_store.Close();
         return false;
     }
+    // Seeded once the tables are made (making one draws its first seed from this source), so the
+    // process's draws repeat as before the tables had their own.
+    plat::SeedRandom(m_seed);
     m_stop = false;
     m_committer.Start();
     m_gameThread = std::thread([this] { GameLoop(); });

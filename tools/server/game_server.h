@@ -285,6 +285,7 @@ private:
     ServerStats m_stats;
     std::vector<SettledRound> m_settled;
     std::vector<int> m_roundsAt;
+    uint64_t m_seed = 0;  // the run's seed: the tables' own sources derive from it
 
     // Game thread only.
     std::vector<std::unique_ptr<Table>> m_tables;

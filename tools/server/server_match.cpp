@@ -77,6 +77,7 @@ bool GameServer::Match::Open(const std::string& dbPath) {
         t->number = int(s.m_tables.size());
         t->table = std::make_unique<ServerTable>(t->number, o.ruleFlags);
         t->table->SetDeal(s.m_deal.get());
+        t->table->SeedRandom(TableSeed(s.m_seed, t->number));
         t->round = std::make_unique<KwzpRoundDriver>(*t->table);
         t->robotTable = true;
         t->match = true;

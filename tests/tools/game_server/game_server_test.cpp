@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "support/net_events.h"
@@ -628,3 +629,14 @@ TEST(ServerRecordsTest, TextsAreCutOnACharacterBoundaryAndReadWithinTheRecord) {
 }
 
 }  // namespace
+
+// Each table's own random source: table 0 keeps the run's seed (a one-table run deals as before
+// the tables had their own), and no two tables of a run, nor one table of two seeds, share one.
+TEST(TableSeedTest, TableZeroKeepsTheSeedAndNoTwoTablesShareOne) {
+    std::set<uint64_t> seeds;
+    for (uint64_t run : {1ull, 2ull, 20261215ull}) {
+        EXPECT_EQ(srv::TableSeed(run, 0), run);
+        for (int table = 0; table < 200; ++table) seeds.insert(srv::TableSeed(run, table));
+    }
+    EXPECT_EQ(seeds.size(), 600u);
+}
