@@ -363,9 +363,9 @@ protected:
     ReplayChat() : LiveTable({"kwzp-replay-chat", "chat", "chat", 2}) {}
 };
 
-// The replay's chat names the file's table (the third), and a step back repeats no line of the
-// steps before it.
-TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAStepBackRepeatsNoLine) {
+// The replay's chat names the file's table (the third), and a move back (上一步, or the progress
+// bar dragged back) repeats no line of the steps before it.
+TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAMoveBackRepeatsNoLine) {
     Start(false);
     Live(211040, RoundStart({T(0, 1, 0), T(0, 1, 1), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0), T(2, 3, 1), T(2, 3, 2),
                              T(0, 9, 0), T(0, 9, 1), T(0, 9, 2), T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)}));
@@ -374,6 +374,7 @@ TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAStepBackRepeatsNoLine) {
     // Chair 2 wins on its own draw ("自摸胡!" in the chat), then a discard and the result.
     Live(229800, RecordWords(71, {{2, 3}, {3, 2}, {4, -1}, {5, 2}, {6, T(2, 5, 0)}}));
     Live(222170, RecordWords(54, {{1, 3}, {21, T(1, 9, 0)}}));
+    Run(1000);  // the bar's drag below lands between the win and the result
     Live(211080, RecordWords(kwzp_record::RESULT_BASE_BYTES / 4));
     ASSERT_EQ(Files().size(), 1u);
     const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
@@ -390,13 +391,26 @@ TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAStepBackRepeatsNoLine) {
     ASSERT_FALSE(atEnd.empty());
     EXPECT_EQ(atEnd.front(), "welcome at table 3") << all;
     EXPECT_NE(all.find("自摸胡!"), std::string::npos) << all;
-    replay->OnPreviousStep();
-    Run(300);
-    for (const std::string& line : view.bar.lines)
-        EXPECT_LE(std::count(view.bar.lines.begin(), view.bar.lines.end(), line),
-                  std::count(atEnd.begin(), atEnd.end(), line))
-            << line << "\nat the end:\n"
-            << all;
+    const double nearEnd = 0.99;
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"上一步", [&] { replay->OnPreviousStep(); }},
+        {"bar dragged back",
+         [&] {
+             const ObjectEvent release =
+                 MakeObjectEvent(replay->GetId(), EVT_REPLAY_BAR_RELEASE, reinterpret_cast<intptr_t>(&nearEnd), 0);
+             replay->HandleEvent(&release);
+         }},
+    };
+    for (const auto& [what, move] : moves) {
+        StepToEnd();
+        move();
+        Run(300);
+        for (const std::string& line : view.bar.lines)
+            EXPECT_LE(std::count(view.bar.lines.begin(), view.bar.lines.end(), line),
+                      std::count(atEnd.begin(), atEnd.end(), line))
+                << what << ": " << line << "\nat the end:\n"
+                << all;
+    }
 }
 
 }  // namespace
