@@ -361,24 +361,49 @@ public:
 class ReplayChat : public replaytest::LiveTable<ClaimApp, ChatView> {
 protected:
     ReplayChat() : LiveTable({"kwzp-replay-chat", "chat", "chat", 2}) {}
+    // Chair 2 wins on its own draw ("自摸胡!" in the chat) and takes 24 from the others (8 each);
+    // then a discard and the result. Returns the file's name (GBK) in the recorder's folder.
+    std::string RecordWinRound() {
+        Start(false);
+        Live(211040, RoundStart({T(0, 1, 0), T(0, 1, 1), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0), T(2, 3, 1), T(2, 3, 2),
+                                 T(0, 9, 0), T(0, 9, 1), T(0, 9, 2), T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)}));
+        Run(12000);
+        Live(229810, RecordWords(10));
+        Live(229800, RecordWords(71, {{2, 3}, {3, 2}, {4, -1}, {5, 2}, {6, T(2, 5, 0)}}));
+        Live(222170, RecordWords(54, {{1, 3}, {21, T(1, 9, 0)}}));
+        Run(1000);  // a drag of the bar near its end lands between the win and the result
+        Bytes result = RecordWords(kwzp_record::RESULT_BASE_BYTES / 4);
+        for (size_t chair = 0; chair < 4; ++chair)
+            for (size_t changes : {kScoreChangeWord, kSilverChangeWord})
+                SetWord(result, changes + chair, chair == 2 ? 24 : -8);
+        Live(211080, result);
+        if (Files().size() != 1u) return {};
+        const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
+        Stop();
+        return name;
+    }
+    // The two ways back: 上一步, and the progress bar dragged back near its end.
+    std::vector<std::pair<const char*, std::function<void()>>> MovesBack() {
+        return {
+            {"上一步", [this] { replay->OnPreviousStep(); }},
+            {"bar dragged back",
+             [this] {
+                 static const double nearEnd = 0.99;
+                 const ObjectEvent release =
+                     MakeObjectEvent(replay->GetId(), EVT_REPLAY_BAR_RELEASE, reinterpret_cast<intptr_t>(&nearEnd), 0);
+                 replay->HandleEvent(&release);
+             }},
+        };
+    }
+    // The result's score and silver changes, by chair.
+    static constexpr size_t kScoreChangeWord = 40, kSilverChangeWord = 48;
 };
 
 // The replay's chat names the file's table (the third), and a move back (上一步, or the progress
 // bar dragged back) repeats no line of the steps before it.
 TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAMoveBackRepeatsNoLine) {
-    Start(false);
-    Live(211040, RoundStart({T(0, 1, 0), T(0, 1, 1), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0), T(2, 3, 1), T(2, 3, 2),
-                             T(0, 9, 0), T(0, 9, 1), T(0, 9, 2), T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)}));
-    Run(12000);
-    Live(229810, RecordWords(10));
-    // Chair 2 wins on its own draw ("自摸胡!" in the chat), then a discard and the result.
-    Live(229800, RecordWords(71, {{2, 3}, {3, 2}, {4, -1}, {5, 2}, {6, T(2, 5, 0)}}));
-    Live(222170, RecordWords(54, {{1, 3}, {21, T(1, 9, 0)}}));
-    Run(1000);  // the bar's drag below lands between the win and the result
-    Live(211080, RecordWords(kwzp_record::RESULT_BASE_BYTES / 4));
-    ASSERT_EQ(Files().size(), 1u);
-    const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
-    Stop();
+    const std::string name = RecordWinRound();
+    ASSERT_FALSE(name.empty());
 
     view.bar.tableNo = [this] { return app ? app->GetTableNo() + 1 : -1; };
     OpenReplay(FolderText() + name);
@@ -391,17 +416,7 @@ TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAMoveBackRepeatsNoLine) {
     ASSERT_FALSE(atEnd.empty());
     EXPECT_EQ(atEnd.front(), "welcome at table 3") << all;
     EXPECT_NE(all.find("自摸胡!"), std::string::npos) << all;
-    const double nearEnd = 0.99;
-    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
-        {"上一步", [&] { replay->OnPreviousStep(); }},
-        {"bar dragged back",
-         [&] {
-             const ObjectEvent release =
-                 MakeObjectEvent(replay->GetId(), EVT_REPLAY_BAR_RELEASE, reinterpret_cast<intptr_t>(&nearEnd), 0);
-             replay->HandleEvent(&release);
-         }},
-    };
-    for (const auto& [what, move] : moves) {
+    for (const auto& [what, move] : MovesBack()) {
         StepToEnd();
         move();
         Run(300);
@@ -410,6 +425,28 @@ TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAMoveBackRepeatsNoLine) {
                       std::count(atEnd.begin(), atEnd.end(), line))
                 << what << ": " << line << "\nat the end:\n"
                 << all;
+    }
+}
+
+// A move back before the result shows the figures the round started with: the user list's 积分
+// and silver, and the side panel's round scores, not the result's.
+TEST_F(ReplayChat, AMoveBackBeforeTheResultRestoresTheStartingFigures) {
+    const std::string name = RecordWinRound();
+    ASSERT_FALSE(name.empty());
+    OpenReplay(FolderText() + name);
+    ASSERT_TRUE(replay->Image().IsLoaded());
+    Run(12000);
+    for (const auto& [what, move] : MovesBack()) {
+        StepToEnd();
+        ASSERT_EQ(app->SeatRecord(2)->score, 24) << what;
+        ASSERT_EQ(app->GetScoreTotal(2), 24) << what;
+        move();
+        Run(300);
+        for (int chair = 0; chair < 4; ++chair) {
+            EXPECT_EQ(app->SeatRecord(chair)->score, 0) << what << ", chair " << chair;
+            EXPECT_EQ(app->SeatRecord(chair)->silver, 0) << what << ", chair " << chair;
+            EXPECT_EQ(app->GetScoreTotal(chair), 0) << what << ", chair " << chair;
+        }
     }
 }
 
