@@ -86,7 +86,7 @@ Bytes RoundStart(const std::vector<int32_t>& own) {
 // What a player sees of the table, seat by seat: the standing tiles (-1 a back), the melds' tiles
 // with their kind, the discards, and the wall's count.
 std::string TableView(CKwzpBoard* board) {
-    std::vector<int32_t> standing[4], discards[4];
+    std::vector<int32_t> standing[4], laid[4], discards[4];
     std::vector<std::pair<int32_t, int>> melds[4];
     int wall = 0;
     for (CKwzpCardLayer* t : board->Pool()) {
@@ -99,6 +99,8 @@ std::string TableView(CKwzpBoard* board) {
             standing[seat].push_back(face);
         } else if (t->m_place == PLACE_HAND && t->m_meldKind > 0) {
             melds[seat].push_back({face, t->m_meldKind});
+        } else if (t->m_place == PLACE_LAID_DOWN) {
+            laid[seat].push_back(face);
         } else if (t->m_place == PLACE_DISCARD || t->m_place == PLACE_THROWN) {
             discards[seat].push_back(face);
         }
@@ -109,10 +111,13 @@ std::string TableView(CKwzpBoard* board) {
         std::sort(standing[s].begin(), standing[s].end());
         std::sort(melds[s].begin(), melds[s].end());
         std::sort(discards[s].begin(), discards[s].end());
+        std::sort(laid[s].begin(), laid[s].end());
         out << "seat " << s << " standing";
         for (int32_t t : standing[s]) out << ' ' << t;
         out << " | melds";
         for (const auto& [t, k] : melds[s]) out << ' ' << t << '/' << k;
+        out << " | laid down";
+        for (int32_t t : laid[s]) out << ' ' << t;
         out << " | discards";
         for (int32_t t : discards[s]) out << ' ' << t;
         out << "\n";
@@ -236,6 +241,48 @@ TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
     EXPECT_EQ(TableView(board), liveEnd);
     EXPECT_EQ(app->GetRoundCount(), 1);
     EXPECT_EQ(app->GetFirstScoreRound(), 2);
+}
+
+// The own chair declares ting with a discard and wins on its own draw: the replay's end shows the
+// hand laid down face up as the live table did.
+TEST_F(OwnClaimsReplay, AWinAfterTheOwnTingDeclarationIsLaidDownFaceUp) {
+    using namespace kwzp_record;
+    Start(false);
+    ASSERT_NE(replay, nullptr);
+    // The dealer's m1..m8, p2 p3 p4, s8 s8 and s5: s5 goes with the declaration, m9 (or m6, m3) wins.
+    Bytes start = RoundStart({T(0, 1), T(0, 2), T(0, 3), T(0, 4), T(0, 5), T(0, 6), T(0, 7), T(0, 8), T(1, 2), T(1, 3),
+                              T(1, 4), T(2, 8), T(2, 8, 1), T(2, 5)});
+    SetWord(start, RI_DEALER, kOwnChair);
+    SetWord(start, RI_CURRENT, kOwnChair);
+    SetWord(start, RI_FIRST_PLAYER, kOwnChair);
+    for (size_t c = 0; c < 4; ++c) SetWord(start, 49 + c, int(c) == kOwnChair ? 14 : 13);
+    Live(211040, start);
+    Run(12000);
+    Live(229810, RecordWords(10));
+    board->SetSelectionMode(7);
+    OwnDiscard(T(2, 5));
+    Live(222170, RecordWords(54, {{1, kOwnChair}, {16, 7}, {21, T(2, 5)}}));
+    Drawn(0, -1);
+    Thrown(0, T(1, 9));
+    Drawn(kOwnChair, T(0, 9));
+    Live(229800, RecordWords(71, {{2, 3}, {3, kOwnChair}, {4, -1}, {5, 2}, {6, T(0, 9)}}));
+    const std::string live = TableView(board);
+    ASSERT_NE(live.find("seat 3 standing | melds | laid down " + std::to_string(T(0, 1))), std::string::npos) << live;
+    // The round goes on to a second winner: the next turn, a draw and a self-drawn win.
+    Live(229800, RecordWords(71, {{2, 4}, {3, 2}}));
+    Drawn(2, -1);
+    Live(229800, RecordWords(71, {{2, 3}, {3, 2}, {4, -1}, {5, 2}, {6, T(2, 7)}}));
+    Live(211080, RecordWords(kwzp_record::RESULT_BASE_BYTES / 4));
+    ASSERT_EQ(Files().size(), 1u);
+    const std::string liveEnd = TableView(board);
+    const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
+    Stop();
+
+    OpenReplay(FolderText() + name);
+    ASSERT_TRUE(replay->Image().IsLoaded());
+    Run(12000);
+    StepToEnd();
+    EXPECT_EQ(TableView(board), liveEnd);
 }
 
 // The own chair deals with four m1 and lays them as a concealed gang on its first turn, then pengs
