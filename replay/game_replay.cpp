@@ -528,11 +528,9 @@ void CGameReplay::SeekToTime(uint32_t ms) {
     // Past the last record there is no next record to compare with: the current time stands for
     // it, so a target at or before it starts over from the first record.
     const uint32_t atCursor = m_index < m_image.RecordCount() ? m_image.Record(m_index).timeMs : m_lastTime;
-    if (atCursor >= ms) {
-        m_index = 0;
-        m_lastTime = 0;
-    }
     SetSoundMuted(true);
+    // Back: rebuilt from the file's start as a step back is, or the later steps' pieces stay.
+    if (atCursor >= ms) Prepare();
     while (m_index < m_image.RecordCount() && m_image.Record(m_index).timeMs < ms)
         if (Step() < 0) break;
     SetSoundMuted(false);

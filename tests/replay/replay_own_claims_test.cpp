@@ -86,7 +86,7 @@ Bytes RoundStart(const std::vector<int32_t>& own) {
 // What a player sees of the table, seat by seat: the standing tiles (-1 a back), the melds' tiles
 // with their kind, the discards, and the wall's count.
 std::string TableView(CKwzpBoard* board) {
-    std::vector<int32_t> standing[4], discards[4];
+    std::vector<int32_t> standing[4], laid[4], discards[4];
     std::vector<std::pair<int32_t, int>> melds[4];
     int wall = 0;
     for (CKwzpCardLayer* t : board->Pool()) {
@@ -99,6 +99,8 @@ std::string TableView(CKwzpBoard* board) {
             standing[seat].push_back(face);
         } else if (t->m_place == PLACE_HAND && t->m_meldKind > 0) {
             melds[seat].push_back({face, t->m_meldKind});
+        } else if (t->m_place == PLACE_LAID_DOWN) {
+            laid[seat].push_back(face);
         } else if (t->m_place == PLACE_DISCARD || t->m_place == PLACE_THROWN) {
             discards[seat].push_back(face);
         }
@@ -109,10 +111,13 @@ std::string TableView(CKwzpBoard* board) {
         std::sort(standing[s].begin(), standing[s].end());
         std::sort(melds[s].begin(), melds[s].end());
         std::sort(discards[s].begin(), discards[s].end());
+        std::sort(laid[s].begin(), laid[s].end());
         out << "seat " << s << " standing";
         for (int32_t t : standing[s]) out << ' ' << t;
         out << " | melds";
         for (const auto& [t, k] : melds[s]) out << ' ' << t << '/' << k;
+        out << " | laid down";
+        for (int32_t t : laid[s]) out << ' ' << t;
         out << " | discards";
         for (int32_t t : discards[s]) out << ' ' << t;
         out << "\n";
@@ -238,6 +243,48 @@ TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
     EXPECT_EQ(app->GetFirstScoreRound(), 2);
 }
 
+// The own chair declares ting with a discard and wins on its own draw: the replay's end shows the
+// hand laid down face up as the live table did.
+TEST_F(OwnClaimsReplay, AWinAfterTheOwnTingDeclarationIsLaidDownFaceUp) {
+    using namespace kwzp_record;
+    Start(false);
+    ASSERT_NE(replay, nullptr);
+    // The dealer's m1..m8, p2 p3 p4, s8 s8 and s5: s5 goes with the declaration, m9 (or m6, m3) wins.
+    Bytes start = RoundStart({T(0, 1), T(0, 2), T(0, 3), T(0, 4), T(0, 5), T(0, 6), T(0, 7), T(0, 8), T(1, 2), T(1, 3),
+                              T(1, 4), T(2, 8), T(2, 8, 1), T(2, 5)});
+    SetWord(start, RI_DEALER, kOwnChair);
+    SetWord(start, RI_CURRENT, kOwnChair);
+    SetWord(start, RI_FIRST_PLAYER, kOwnChair);
+    for (size_t c = 0; c < 4; ++c) SetWord(start, 49 + c, int(c) == kOwnChair ? 14 : 13);
+    Live(211040, start);
+    Run(12000);
+    Live(229810, RecordWords(10));
+    board->SetSelectionMode(7);
+    OwnDiscard(T(2, 5));
+    Live(222170, RecordWords(54, {{1, kOwnChair}, {16, 7}, {21, T(2, 5)}}));
+    Drawn(0, -1);
+    Thrown(0, T(1, 9));
+    Drawn(kOwnChair, T(0, 9));
+    Live(229800, RecordWords(71, {{2, 3}, {3, kOwnChair}, {4, -1}, {5, 2}, {6, T(0, 9)}}));
+    const std::string live = TableView(board);
+    ASSERT_NE(live.find("seat 3 standing | melds | laid down " + std::to_string(T(0, 1))), std::string::npos) << live;
+    // The round goes on to a second winner: the next turn, a draw and a self-drawn win.
+    Live(229800, RecordWords(71, {{2, 4}, {3, 2}}));
+    Drawn(2, -1);
+    Live(229800, RecordWords(71, {{2, 3}, {3, 2}, {4, -1}, {5, 2}, {6, T(2, 7)}}));
+    Live(211080, RecordWords(kwzp_record::RESULT_BASE_BYTES / 4));
+    ASSERT_EQ(Files().size(), 1u);
+    const std::string liveEnd = TableView(board);
+    const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
+    Stop();
+
+    OpenReplay(FolderText() + name);
+    ASSERT_TRUE(replay->Image().IsLoaded());
+    Run(12000);
+    StepToEnd();
+    EXPECT_EQ(TableView(board), liveEnd);
+}
+
 // The own chair deals with four m1 and lays them as a concealed gang on its first turn, then pengs
 // p2: the replay's end shows both melds as the live table did.
 TEST_F(OwnClaimsReplay, AConcealedGangOnTheDealersFirstTurnIsInTheReplay) {
@@ -361,23 +408,49 @@ public:
 class ReplayChat : public replaytest::LiveTable<ClaimApp, ChatView> {
 protected:
     ReplayChat() : LiveTable({"kwzp-replay-chat", "chat", "chat", 2}) {}
+    // Chair 2 wins on its own draw ("自摸胡!" in the chat) and takes 24 from the others (8 each);
+    // then a discard and the result. Returns the file's name (GBK) in the recorder's folder.
+    std::string RecordWinRound() {
+        Start(false);
+        Live(211040, RoundStart({T(0, 1, 0), T(0, 1, 1), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0), T(2, 3, 1), T(2, 3, 2),
+                                 T(0, 9, 0), T(0, 9, 1), T(0, 9, 2), T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)}));
+        Run(12000);
+        Live(229810, RecordWords(10));
+        Live(229800, RecordWords(71, {{2, 3}, {3, 2}, {4, -1}, {5, 2}, {6, T(2, 5, 0)}}));
+        Live(222170, RecordWords(54, {{1, 3}, {21, T(1, 9, 0)}}));
+        Run(1000);  // a drag of the bar near its end lands between the win and the result
+        Bytes result = RecordWords(kwzp_record::RESULT_BASE_BYTES / 4);
+        for (size_t chair = 0; chair < 4; ++chair)
+            for (size_t changes : {kScoreChangeWord, kSilverChangeWord})
+                SetWord(result, changes + chair, chair == 2 ? 24 : -8);
+        Live(211080, result);
+        if (Files().size() != 1u) return {};
+        const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
+        Stop();
+        return name;
+    }
+    // The two ways back: 上一步, and the progress bar dragged back near its end.
+    std::vector<std::pair<const char*, std::function<void()>>> MovesBack() {
+        return {
+            {"上一步", [this] { replay->OnPreviousStep(); }},
+            {"bar dragged back",
+             [this] {
+                 static const double nearEnd = 0.99;
+                 const ObjectEvent release =
+                     MakeObjectEvent(replay->GetId(), EVT_REPLAY_BAR_RELEASE, reinterpret_cast<intptr_t>(&nearEnd), 0);
+                 replay->HandleEvent(&release);
+             }},
+        };
+    }
+    // The result's score and silver changes, by chair.
+    static constexpr size_t kScoreChangeWord = 40, kSilverChangeWord = 48;
 };
 
-// The replay's chat names the file's table (the third), and a step back repeats no line of the
-// steps before it.
-TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAStepBackRepeatsNoLine) {
-    Start(false);
-    Live(211040, RoundStart({T(0, 1, 0), T(0, 1, 1), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0), T(2, 3, 1), T(2, 3, 2),
-                             T(0, 9, 0), T(0, 9, 1), T(0, 9, 2), T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)}));
-    Run(12000);
-    Live(229810, RecordWords(10));
-    // Chair 2 wins on its own draw ("自摸胡!" in the chat), then a discard and the result.
-    Live(229800, RecordWords(71, {{2, 3}, {3, 2}, {4, -1}, {5, 2}, {6, T(2, 5, 0)}}));
-    Live(222170, RecordWords(54, {{1, 3}, {21, T(1, 9, 0)}}));
-    Live(211080, RecordWords(kwzp_record::RESULT_BASE_BYTES / 4));
-    ASSERT_EQ(Files().size(), 1u);
-    const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
-    Stop();
+// The replay's chat names the file's table (the third), and a move back (上一步, or the progress
+// bar dragged back) repeats no line of the steps before it.
+TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAMoveBackRepeatsNoLine) {
+    const std::string name = RecordWinRound();
+    ASSERT_FALSE(name.empty());
 
     view.bar.tableNo = [this] { return app ? app->GetTableNo() + 1 : -1; };
     OpenReplay(FolderText() + name);
@@ -390,13 +463,38 @@ TEST_F(ReplayChat, TheChatNamesTheFilesTableAndAStepBackRepeatsNoLine) {
     ASSERT_FALSE(atEnd.empty());
     EXPECT_EQ(atEnd.front(), "welcome at table 3") << all;
     EXPECT_NE(all.find("自摸胡!"), std::string::npos) << all;
-    replay->OnPreviousStep();
-    Run(300);
-    for (const std::string& line : view.bar.lines)
-        EXPECT_LE(std::count(view.bar.lines.begin(), view.bar.lines.end(), line),
-                  std::count(atEnd.begin(), atEnd.end(), line))
-            << line << "\nat the end:\n"
-            << all;
+    for (const auto& [what, move] : MovesBack()) {
+        StepToEnd();
+        move();
+        Run(300);
+        for (const std::string& line : view.bar.lines)
+            EXPECT_LE(std::count(view.bar.lines.begin(), view.bar.lines.end(), line),
+                      std::count(atEnd.begin(), atEnd.end(), line))
+                << what << ": " << line << "\nat the end:\n"
+                << all;
+    }
+}
+
+// A move back before the result shows the figures the round started with: the user list's 积分
+// and silver, and the side panel's round scores, not the result's.
+TEST_F(ReplayChat, AMoveBackBeforeTheResultRestoresTheStartingFigures) {
+    const std::string name = RecordWinRound();
+    ASSERT_FALSE(name.empty());
+    OpenReplay(FolderText() + name);
+    ASSERT_TRUE(replay->Image().IsLoaded());
+    Run(12000);
+    for (const auto& [what, move] : MovesBack()) {
+        StepToEnd();
+        ASSERT_EQ(app->SeatRecord(2)->score, 24) << what;
+        ASSERT_EQ(app->GetScoreTotal(2), 24) << what;
+        move();
+        Run(300);
+        for (int chair = 0; chair < 4; ++chair) {
+            EXPECT_EQ(app->SeatRecord(chair)->score, 0) << what << ", chair " << chair;
+            EXPECT_EQ(app->SeatRecord(chair)->silver, 0) << what << ", chair " << chair;
+            EXPECT_EQ(app->GetScoreTotal(chair), 0) << what << ", chair " << chair;
+        }
+    }
 }
 
 }  // namespace
