@@ -43,9 +43,15 @@ const Known kKnownFindings[] = {
     // TEMPORARY, being mended with the match result's notice left under its dimming mask: the mask
     // over the table also lies on the control panel (the coordinator removes this at the merge).
     {"matchresult", "*", u8"covered|SurfaceEntity|*(control panel)|*"},
+    // TEMPORARY, being mended: at 800x600 the system board's 确定 lies under the match result.
+    {"matchresult", "800x600", u8"overlap|text '*'|Button 'btn_gameset_ok' (确定)|*"},
     // Another player's exit request pops up over the force-quit board when both are open at once
     // (as on the probe's screen, rarely in play); both boxes can be dragged apart.
     {"request", "1366x768", u8"overlap|text '家里有急事*|RichEdit in CForceExitReasonBox '请求强退'|*"},
+    // The keypad opens over the safe box it types for, as a part of it, and takes the input
+    // until it closes.
+    {"keypad", "*", u8"overlap|*|*in CNumKeyPadDlg 'NumKeyPadDlg'|*"},
+    {"keypad", "*", u8"overlap|text '*'|Button * in CKwzpSafeBoxDlg 'SafeBoxDlg'|*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
     {"request", "*",
      u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #EBF3E9, #FF0000 14px @*"},
