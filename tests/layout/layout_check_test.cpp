@@ -52,6 +52,13 @@ const Known kKnownFindings[] = {
     // until it closes.
     {"keypad", "*", u8"overlap|*|*in CNumKeyPadDlg 'NumKeyPadDlg'|*"},
     {"keypad", "*", u8"overlap|text '*'|Button * in CKwzpSafeBoxDlg 'SafeBoxDlg'|*"},
+    // New findings of the stronger check, reviewed and reported, not mended here: the volume panel
+    // the player opens lies on the 听牌 button at 1024x768 (it closes on any click elsewhere); the
+    // pot panel's small unit glyphs (两, 张) are pale on its background; a chat line's first
+    // character meets the line above it in the match's welcome.
+    {"decisions", "1024x768", u8"overlap|CMahjongSlider|Button 'btn_tingpai' (听牌)*"},
+    {"*open", "800x600", u8"contrast|text '[两张]'|SurfaceEntity 'InfoPanel'|*"},
+    {"matchlistopen", "800x600", u8"overlap|text '进'|text '欢迎加入比赛*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
     {"request", "*",
      u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #EBF3E9, #FF0000 14px @*"},
@@ -170,11 +177,11 @@ const Plant kPlants[] = {
     {"lottery_on_slider", "decisions", {1366, 768}, "overlap", {u8"Button 'choujiang' (抽奖)", u8"CMahjongSlider"}},
     // A window over the table on what a player needs while it is up: the result window on the
     // control panel.
-    {"result_on_panel", "result", {1366, 768}, "covered", {u8"CKwzpResultBoard|", u8"(control panel)"}},
+    {"result_on_panel", "result", {1366, 768}, "covered", {u8"|CKwzpResultBoard 'GameResult'|", u8"(control panel)"}},
     // Text over text: the result table's 状态 column on the names.
     {"status_on_names", "result", {1024, 768}, "overlap", {u8"|text '东", u8"in CKwzpResultBoard"}},
     // Tile over tile: the own hand 0.6 of a tile apart, where no button is near.
-    {"hand_crowded", "table", {1366, 768}, "overlap", {u8"CMahjongCardLayer seat ", u8"tile on tile"}},
+    {"hand_crowded", "table", {1366, 768}, "overlap", {u8"CardLayer seat 3 place 2|", u8"tile on tile"}},
     // Picture digits: 下局底银 at its panel's edge, "120" of "1200 两" showing.
     {"deposit_cut", "result", {1024, 768}, "cut", {u8"text '120", u8"in CKwzpResultBoard"}},
     // A list's edge through a row's text.
