@@ -1,5 +1,7 @@
 // The board's layout: the tier metrics first, then every control placed by its centre relative to
 // the board's rectangle. Halves of integer sizes truncate toward zero; missing controls are skipped.
+#include <algorithm>
+
 #include "board/kwzp_board.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
@@ -9,8 +11,17 @@
 #include "board/board_visibility.h"
 
 void CKwzpBoard::PlaceAtBoardCentre(SceneEntity* window) {
+    if (!window) return;
     const EntityRect r = GetLayoutRect();
-    PlaceAt(window, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
+    double x = r.left + (r.right - r.left) / 2, y = r.top + (r.bottom - r.top) / 2;
+    // A board narrowed by the side panel can be narrower than the window: the window is then kept
+    // inside the view (its left part holds the names), over the side panel if need be.
+    const double halfW = window->GetWidth() / 2, halfH = window->GetHeight() / 2;
+    x = std::max(x, halfW);
+    x = std::min(x, std::max(halfW, GetViewWidth() - halfW));
+    y = std::max(y, halfH);
+    y = std::min(y, std::max(halfH, GetViewHeight() - halfH));
+    PlaceAt(window, x, y);
 }
 
 void CKwzpBoard::OnLayout() {

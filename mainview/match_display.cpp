@@ -191,6 +191,7 @@ void MatchDisplay::Place(const EntityRect& r) {
     if (m_tablesLeftText && m_waitAnim)
         place(m_tablesLeftText, m_waitAnim->GetX(), m_waitAnim->GetTop() - 5 - m_tablesLeftText->GetHeight() / 2);
     if (m_result) m_result->Place(r);
+    KeepSystemBoardOverResult();
     PlaceCountdown();
     KeepStampOffSystemBoard();
     place(m_roundText, cx, r.top + h / 2);
@@ -480,6 +481,7 @@ void MatchDisplay::ShowSystemBoard(const std::string& text, uint32_t colour, int
     m_systemBoard->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 3);
     m_systemBoard->Activate();
     m_systemBoard->Refresh();
+    KeepSystemBoardOverResult();
     PlaceCountdown();
     KeepStampOffSystemBoard();
     m_view.PlaySound("snd_dang");
@@ -611,6 +613,20 @@ void MatchDisplay::ShowMatchEndAnimation() {
     KeepStampOffSystemBoard();
 }
 
+void MatchDisplay::KeepSystemBoardOverResult() {
+    SurfaceEntity* dialog = m_result ? m_result->GetDialog() : nullptr;
+    if (!m_systemBoard || !m_systemBoard->IsActive() || !dialog || !dialog->IsActive()) return;
+    // A promotion notice comes with the match's end: under the dimming a player would miss it.
+    m_systemBoard->SetTopMost();
+    if (m_systemBoard->GetZ() <= dialog->GetZ() + 0.5) m_systemBoard->SetZ(dialog->GetZ() + 1.0);
+    const bool apart = m_systemBoard->GetBottom() <= dialog->GetTop() || m_systemBoard->GetTop() >= dialog->GetBottom();
+    const EntityRect r = m_view.GetMainGameRect();
+    constexpr double kGap = 4;
+    const double y = dialog->GetTop() - kGap - m_systemBoard->GetHeight() / 2;
+    if (!apart && y - m_systemBoard->GetHeight() / 2 >= r.top) m_systemBoard->MoveTo(m_systemBoard->GetX(), y);
+    m_systemBoard->Refresh();
+}
+
 void MatchDisplay::KeepStampOffSystemBoard() {
     PictureEntity* stamp = m_view.GetCentreAnimation();
     if (!stamp || !stamp->IsActive() || !m_systemBoard || !m_systemBoard->IsActive()) return;
@@ -658,8 +674,12 @@ bool MatchDisplay::HandleEvent(const ObjectEvent* ev) {
         auto* record = reinterpret_cast<uint8_t*>(ev->p1);
         if (ev->code == Wire(UiEvent::ViewShowMatchEnd))
             ShowMatchEndAnimation();
-        else if (record && m_result)
+        else if (record && m_result) {
             m_result->Show(record, kMatchResultBytes);
+            KeepSystemBoardOverResult();
+            PlaceCountdown();
+            KeepStampOffSystemBoard();
+        }
         std::free(record);
         return true;
     }

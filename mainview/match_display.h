@@ -102,6 +102,9 @@ private:
     // The match-end stamp off the system board's notice: just above the board, or below it where
     // the table has no room above.
     void KeepStampOffSystemBoard();
+    // The system board's notice over the match result dialog and its dimming, above the dialog
+    // where the table has room there.
+    void KeepSystemBoardOverResult();
     void ShowPicture(const char* picture);
     void Hide(SceneEntity* e);
     void ShowSignUpBoard(const char* picture, int feeGap);

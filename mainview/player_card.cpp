@@ -44,8 +44,9 @@ int64_t Games(int won, int lost, int drawn) { return static_cast<int64_t>(won) +
 }  // namespace
 
 std::string FormatWinRate(int won, int lost, int drawn) {
+    // No game played is no game won: a record without games shows no rate above zero.
     const int64_t total = Games(won, lost, drawn);
-    if (total <= 0 || won < 0) return total == 0 ? "100%" : "0.00%";
+    if (total <= 0 || won < 0) return "0.00%";
     return Rate(won, total);
 }
 

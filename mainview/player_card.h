@@ -17,7 +17,7 @@ class SurfaceEntity;
 class VisualObject;
 struct GameUserRecord;
 
-// "100%" with no games, else wins / games as "%.2f%%" (single precision).
+// "0.00%" with no games, else wins / games as "%.2f%%" (single precision).
 std::string FormatWinRate(int won, int lost, int drawn);
 // "0.00%" with no games, else disconnections / games as "%.2f%%" (single precision).
 std::string FormatDisconnectRate(int disconnections, int won, int lost, int drawn);

@@ -16,6 +16,8 @@ namespace {
 
 constexpr uint32_t kOwnColour = 0xFF0000;
 constexpr int kMaxFanNames = 100;
+// 12 px text with its row's two lines and a clear pixel row above and below the text.
+constexpr int kFanRowHeight = 16;
 constexpr size_t kFanNamesByte = 1216;
 
 // Word n of the block, 0 when it lies beyond `length`.
@@ -155,7 +157,8 @@ void CKwzpResultListItem::DrawTexts() {
     m_label->SetTextColour(m_textColour, 1.0);
     const std::vector<std::string> t = Texts();
     if (m_mode == MODE_FAN) {
-        // 12 px text in a 14 px row: one pixel down keeps it off the row's top line.
+        // One pixel down keeps the text off the row's top line; the row's height keeps it off the
+        // bottom line.
         m_label->DrawTextAt(15, 1, t[0].c_str());
         m_label->DrawTextAt(123, 1, t[1].c_str());
     } else {
@@ -513,7 +516,7 @@ void CKwzpResultBoard::ShowFans(int seat) {
                 CopyField(f.name, at < m_result.fanNames.size() ? m_result.fanNames[at] : std::string());
                 f.value =
                     i == 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t(p->fans[i])), INT32_MAX));
-                if (CKwzpResultListItem* row = NewRow(m_fanList, 331, 14, CKwzpResultListItem::MODE_FAN)) {
+                if (CKwzpResultListItem* row = NewRow(m_fanList, 331, kFanRowHeight, CKwzpResultListItem::MODE_FAN)) {
                     row->SetFanRow(f);
                     row->SetIndex(row->GetState());
                 }
@@ -523,7 +526,7 @@ void CKwzpResultBoard::ShowFans(int seat) {
                 ResultFanRow f;
                 CopyField(f.name, "庄家胡");
                 f.value = 1;
-                if (CKwzpResultListItem* row = NewRow(m_fanList, 331, 14, CKwzpResultListItem::MODE_FAN)) {
+                if (CKwzpResultListItem* row = NewRow(m_fanList, 331, kFanRowHeight, CKwzpResultListItem::MODE_FAN)) {
                     row->SetFanRow(f);
                     row->SetIndex(row->GetState());
                 }

@@ -1,5 +1,6 @@
 #include "engine/widgets/scroll_bar.h"
 
+#include <algorithm>
 #include <cmath>
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
@@ -22,7 +23,10 @@ void DrawStretched(SurfaceEntity* s, const PictureInfo& pic, bool vertical) {
     const int32_t anchor = vertical ? info.image->anchorY : info.image->anchorX;
     const int32_t length = vertical ? s->GetSurfaceHeight() : s->GetSurfaceWidth();
     const int32_t thick = vertical ? s->GetSurfaceWidth() : s->GetSurfaceHeight();
-    const int32_t cap = anchor + (size + 1) / 2;
+    int32_t cap = anchor + (size + 1) / 2;
+    // Without an anchor offset the two halves would meet and leave no middle to stretch: the track
+    // would show its ends only, with nothing between the arrows.
+    if (anchor <= 0 && size > 2) cap = std::min(cap, (size - 1) / 2);
     auto slice = [&](int32_t from, int32_t n, int32_t at, int32_t len) {
         if (n <= 0 || len <= 0) return;
         if (vertical)

@@ -240,5 +240,30 @@ TEST_F(LayoutTest, SpritesPastTheWallKeepTheirPlaceAndNameBoardsLayOut) {
     for (int s = 0; s < 4; ++s) EXPECT_EQ(rec->Plate(s)->log, std::vector<std::string>{"Layout"}) << s;
 }
 
+// The result and settings windows lie at the board's centre, but stay inside the window where the
+// side panel narrows the board below their width (800x600 with the panel open: a board 548 wide).
+TEST_F(LayoutTest, CentredWindowsStayInsideTheWindow) {
+    SurfaceEntity* result = rec->CreateSurface(640, 460, 0xFF00FF);
+    rec->m_resultBoard = result;
+    struct Case {
+        int viewW, viewH;
+        EntityRect board;
+        Rect expected;
+    } cases[] = {
+        // Wide enough: the board's centre, (1 + 399, 25 + 285).
+        {800, 600, {1, 25, 799, 596}, {80, 80, 720, 540}},
+        // The side panel open: centred at 1 + 274 the window would start at -45.
+        {800, 600, {1, 25, 549, 596}, {0, 80, 640, 540}},
+        // Narrower than the window and shorter: its left and top edges stay in view.
+        {600, 400, {1, 25, 400, 396}, {0, 0, 640, 460}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.board.right) + "x" + std::to_string(c.viewH));
+        paint->SetViewSize(c.viewW, c.viewH);
+        rec->SetLayoutRect(&c.board);
+        EXPECT_EQ(RectOf(result), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace boardtest

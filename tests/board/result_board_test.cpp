@@ -2,10 +2,12 @@
 // dealer, several winners, a drawn round, bad chairs and short records; row selection and OK.
 #include "engine/widgets/widget_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "board/windows/result_board.h"
 #include "platform/bytes.h"
@@ -130,6 +132,34 @@ TEST_F(ResultBoardTest, WinOnADiscardNamesTheDiscarderAndListsTheFans) {
     EXPECT_EQ(Frame(0), 2);
     EXPECT_EQ(Frame(1), 1);
     EXPECT_EQ(Frame(2), 0);
+}
+
+// A fan row's 12 px text keeps clear of the row's top line and of its bottom line with the
+// separator above it: no ink in the top row nor in the two bottom rows.
+TEST_F(ResultBoardTest, FanRowTextKeepsOffTheRowLines) {
+    RecordBuilder r;
+    r.R(129, 1).R(134, 0).R(140, 1);
+    r.FanNames("平胡|门前清|碰碰胡|清一色");
+    r.Chairs({0, 1, 2, 3});
+    r.P(0, 3 + 1, 2).P(0, 3 + 2, 4).P(0, 3 + 3, 8);
+    Show(r);
+    ASSERT_EQ(Fans().size(), 3u);
+    for (CKwzpResultListItem* row : board->GetFanRows()) {
+        SurfaceEntity* label = row->GetLabel();
+        ASSERT_NE(label, nullptr);
+        const int32_t w = label->GetSurfaceWidth(), h = label->GetSurfaceHeight();
+        int32_t top = h, bottom = -1;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (label->GetPixels()[y * w + x] != 0) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        SCOPED_TRACE(row->Texts()[0]);
+        ASSERT_GE(bottom, 0);  // drawn
+        EXPECT_GE(top, 1);
+        EXPECT_LE(bottom, h - 3) << "row height " << h;
+    }
 }
 
 TEST_F(ResultBoardTest, DealerSelfDrawnWinAddsTheDealerFanLast) {

@@ -43,8 +43,6 @@ const Known kKnownFindings[] = {
     // TEMPORARY, being mended with the match result's notice left under its dimming mask: the mask
     // over the table also lies on the control panel (the coordinator removes this at the merge).
     {"matchresult", "*", u8"covered|SurfaceEntity|*(control panel)|*"},
-    // TEMPORARY, being mended: at 800x600 the system board's 确定 lies under the match result.
-    {"matchresult", "800x600", u8"overlap|text '*'|Button 'btn_gameset_ok' (确定)|*"},
     // Another player's exit request pops up over the force-quit board when both are open at once
     // (as on the probe's screen, rarely in play); both boxes can be dragged apart.
     {"request", "1366x768", u8"overlap|text '家里有急事*|RichEdit in CForceExitReasonBox '请求强退'|*"},
@@ -59,9 +57,11 @@ const Known kKnownFindings[] = {
     {"decisions", "1024x768", u8"overlap|CMahjongSlider|Button 'btn_tingpai' (听牌)*"},
     {"*open", "800x600", u8"contrast|text '[两张]'|SurfaceEntity 'InfoPanel'|*"},
     {"matchlistopen", "800x600", u8"overlap|text '进'|text '欢迎加入比赛*"},
-    // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
+    // The exit request box names the asker in the system's pure red, 3.5:1 on its light face (whose
+    // shade there follows the box's width).
     {"request", "*",
-     u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #EBF3E9, #FF0000 14px @*"},
+     u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #E[9B]F[23]E[89], #FF0000 14px "
+     u8"@*"},
 };
 
 bool Matches(const Known& k, const std::string& screen, const std::string& size, const std::string& line) {

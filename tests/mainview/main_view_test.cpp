@@ -532,6 +532,24 @@ TEST_F(MainViewTest, ExitRequestTextIsBoundedByPayloadAndField) {
     EXPECT_EQ(Boxes<CExitRequestBox>().size(), 2u);
 }
 
+// A reason a character or two longer than the box's line widens the box instead of leaving those
+// characters alone on a line of their own ("步。").
+TEST_F(MainViewTest, ExitRequestReasonLeavesNoCharactersAloneOnItsLastLine) {
+    MakeView(1024, 768);
+    auto show = [&](const char* reason) {
+        uint8_t payload[84] = {};
+        const int32_t id = 77;
+        std::memcpy(payload, &id, 4);
+        std::memcpy(payload + 20, reason, std::strlen(reason));
+        view->ShowExitRequest(payload, sizeof payload);
+        return Boxes<CExitRequestBox>().back();
+    };
+    CExitRequestBox* shortReason = show("有事");
+    CExitRequestBox* longer = show("家里有急事，请让我先走一步。");
+    EXPECT_EQ(longer->GetTextHeight(), shortReason->GetTextHeight());
+    EXPECT_GT(longer->GetTextWidth(), shortReason->GetTextWidth());
+}
+
 TEST_F(MainViewTest, ExitRequestBoxAnswersAndPopsUpInTheCorner) {
     MakeView(1024, 768);
     uint8_t payload[84] = {};

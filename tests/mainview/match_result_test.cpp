@@ -107,6 +107,47 @@ TEST_F(MatchResultTest, TheDialogLiesAboveTheLastRoundsResultWindow) {
         Dialog()->GetMask());
 }
 
+// A knock-out stage ends with the next round's notice and the result dialog: the notice and its OK
+// stay above the dimming, clear of the dialog, whichever comes first and at the narrow size too.
+struct NoticeCase {
+    int w, h;
+    bool noticeFirst;
+};
+
+class NoticeOverResultTest : public MatchResultTest, public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(NoticeOverResultTest, TheNoticeStaysAboveTheDimmingAndClearOfTheDialog) {
+    const NoticeCase c = GetParam();
+    const auto notice = MatchRecord(24 + 64, {}, {{24, "恭喜您晋级第2轮！"}});
+    MakeView(c.w, c.h);
+    EnterMatch(500, 0);
+    if (c.noticeFirst) Notify(211243, notice);
+    Notify(211190, MatchRecord(40, {}));
+    Notify(211191, Result(3, 0, 5, 0, 0));
+    Settle(8);
+    if (!c.noticeFirst) Notify(211243, notice);
+    SurfaceEntity* board = Display()->GetSystemBoard();
+    SurfaceEntity* dialog = Dialog()->GetDialog();
+    ASSERT_TRUE(Shown(board));
+    ASSERT_TRUE(Shown(dialog));
+    EXPECT_TRUE(board->GetBottom() <= dialog->GetTop() || board->GetTop() >= dialog->GetBottom())
+        << "board " << board->GetTop() << ".." << board->GetBottom() << ", dialog " << dialog->GetTop() << ".."
+        << dialog->GetBottom();
+    EXPECT_GE(board->GetTop(), view->GetMainGameRect().top);
+    // A click on the notice's text and on its OK reaches the notice, not the dimming.
+    const EntityRect v = scene->GetViewRect();
+    for (const double dy : {board->GetHeight() / 3, 163.0}) {
+        SceneEntity* hit = scene->HitTest(int(board->GetX()) - v.left, int(board->GetTop() + dy) - v.top);
+        EXPECT_NE(hit, Dialog()->GetMask()) << dy;
+        for (int i = 0; hit && hit != board && i < 8; ++i) hit = hit->GetOwner() ? hit->GetOwner() : hit->GetParent();
+        EXPECT_EQ(hit, board) << dy;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NoticeOverResultTest,
+                         ::testing::Values(NoticeCase{800, 600, true}, NoticeCase{800, 600, false},
+                                           NoticeCase{1024, 768, true}, NoticeCase{1024, 768, false}));
+
 // The last round's result window closes as its OK would close it: its OK button must not show
 // below the dialog's page button, nor take a click.
 TEST_F(MatchResultTest, TheResultDialogClosesTheLastRoundsResultWindow) {

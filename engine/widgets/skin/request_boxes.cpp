@@ -25,8 +25,17 @@ constexpr uint32_t kEditColour = 0xeaf2f2;
 
 int CRequestBoxBase::MeasureText(SurfaceEntity* surface, const std::string&, int F) {
     const int k = std::max(12, (m_nameLength + 10) / 2);
-    const int width = k * F;
-    SetTextSize(width, DetailHeight(surface, width) + 2 * F);
+    int width = k * F, detail = DetailHeight(surface, width);
+    // A text a character or three longer than the line takes a wider box, not a line of its own.
+    for (int extra = 1; extra <= 3 && detail > 0; ++extra) {
+        const int fewer = DetailHeight(surface, (k + extra) * F);
+        if (fewer < detail) {
+            width = (k + extra) * F;
+            detail = fewer;
+            break;
+        }
+    }
+    SetTextSize(width, detail + 2 * F);
     return 1;
 }
 

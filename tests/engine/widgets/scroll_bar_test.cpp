@@ -170,6 +170,28 @@ TEST_F(ScrollBarTest, HorizontalBarRunsAlongX) {
     EXPECT_DOUBLE_EQ(bar->GetPosition(), 750);
 }
 
+// A track picture without an anchor offset (as the skins have them) covers the whole track: its
+// ends kept, its middle rows stretched between them, at a track longer and shorter than it.
+TEST_F(ScrollBarTest, UnanchoredTrackPictureFillsTheTrack) {
+    for (const int32_t pictureHeight : {32, 31}) {
+        SCOPED_TRACE(pictureHeight);
+        ScrollBar* bar = MakeBar(1000, 100, 0);
+        const std::string name = "track" + std::to_string(pictureHeight);
+        const PictureInfo track = AddPicture(name.c_str(), 16, pictureHeight, 1, [](int32_t, int32_t, int32_t y) {
+            return 0xFF000000u | uint32_t(0x100 + y);
+        });
+        ASSERT_EQ(track.image->anchorY, 0);
+        bar->SetTrackPicture(track);
+        SurfaceEntity* t = bar->GetTrack();
+        const int32_t w = t->GetSurfaceWidth(), h = t->GetSurfaceHeight();
+        ASSERT_EQ(h, 200);
+        const uint32_t* px = t->GetPixels();
+        for (int32_t y = 0; y < h; ++y) EXPECT_EQ(px[y * w + w / 2] & 0xFFFF00, 0x000100u) << "row " << y;
+        EXPECT_EQ(px[w / 2] & 0xFFFFFF, 0x000100u);                                    // the top end as drawn
+        EXPECT_EQ(px[(h - 1) * w + w / 2] & 0xFFFFFF, 0x000100u + pictureHeight - 1);  // the bottom end
+    }
+}
+
 TEST_F(ScrollBarTest, SkinsSmallerThanTheirSlicesDrawOnlyWhatTheyHave) {
     ScrollBar* bar = MakeBar(1000, 100, 0);
     // A track skin whose record claims more than the picture holds, with a large anchor.
