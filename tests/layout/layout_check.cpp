@@ -453,9 +453,6 @@ bool Compared(SceneEntity* a, SceneEntity* b) {
     const bool apart = ca != cb && ((ca && !IsAncestor(ca, b)) || (cb && !IsAncestor(cb, a)));
     if (!apart) return true;
     if (IsTile(a) || IsTile(b)) return false;
-    // A box hung in another box (opened from it, as the keypad from the safe box) may cover its
-    // opener: it takes the input until it closes.
-    if (ca && cb && (IsAncestor(ca, cb) || IsAncestor(cb, ca))) return false;
     return (ca && cb) || IsPopup(ca) || IsPopup(cb);
 }
 
@@ -889,10 +886,6 @@ bool TilesCrowd(SceneEntity* a, SceneEntity* b, const EntityRect& view) {
     return ov.r - ov.l > w / 4 && ov.b - ov.t > h / 2;
 }
 
-// A translucent bare surface dims what lies under it without hiding it (a modal box's mask): what
-// it does to text under it is the contrast check's to measure, so it covers nothing.
-bool IsDimmingMask(SceneEntity* e) { return dynamic_cast<SurfaceEntity*>(e) && e->GetAlpha() < 1.0; }
-
 // A window over the table may hide the table, not what a player needs while it is up: the
 // control panel, the replay bar and the side panel ("covered" findings); its own pictures lie in
 // the window.
@@ -907,8 +900,7 @@ void CheckNeededParts(ObjectModule* scene, const std::vector<SceneEntity*>& item
         if (SceneEntity* c = CoverOf(e); c && !IsPopup(c) && !IsReplayBarPart(e)) parts[c].push_back(e);
     });
     for (SceneEntity* c : covers)
-        if (!IsPopup(c) && !IsDimmingMask(c) && (dynamic_cast<SurfaceEntity*>(c) || dynamic_cast<PictureEntity*>(c)))
-            parts[c].push_back(c);
+        if (!IsPopup(c) && (dynamic_cast<SurfaceEntity*>(c) || dynamic_cast<PictureEntity*>(c))) parts[c].push_back(c);
     for (const auto& [cover, pictures] : parts) {
         std::set<SceneEntity*> told;
         for (SceneEntity* p : pictures) {
