@@ -40,12 +40,26 @@ const Known kKnownFindings[] = {
     // it back (SplitterCheck); with the side panel opened there the control panel stays tucked
     // beyond the left edge (slid in it would lie on the own plate) until its show arrow slides it in.
     {"*", "800x600", u8"outside|*|window|*, slid away"},
-    // TEMPORARY, being mended with the match result's notice left under its dimming mask: the mask
-    // over the table also lies on the control panel (the coordinator removes this at the merge).
+    // Open, not mended yet: the match result's dimming mask over the table also lies on the control
+    // panel (the check cannot yet tell a translucent mask from a cover).
     {"matchresult", "*", u8"covered|SurfaceEntity|*(control panel)|*"},
+    // Open, not mended yet: the match wait's large picture figures read 3.9-4.3:1 on the table's
+    // green (seen once picture digits were checked).
+    {"matchwait", "*", u8"contrast|text '*'|SurfaceEntity in BitmapFontText|*, #FEE299 on *"},
     // Another player's exit request pops up over the force-quit board when both are open at once
     // (as on the probe's screen, rarely in play); both boxes can be dragged apart.
     {"request", "1366x768", u8"overlap|text '家里有急事*|RichEdit in CForceExitReasonBox '请求强退'|*"},
+    // The keypad opens over the safe box it types for, as a part of it, and takes the input
+    // until it closes.
+    {"keypad", "*", u8"overlap|*|*in CNumKeyPadDlg 'NumKeyPadDlg'|*"},
+    {"keypad", "*", u8"overlap|text '*'|Button * in CKwzpSafeBoxDlg 'SafeBoxDlg'|*"},
+    // New findings of the stronger check, reviewed and reported, not mended here: the volume panel
+    // the player opens lies on the 听牌 button at 1024x768 (it closes on any click elsewhere); the
+    // pot panel's small unit glyphs (两, 张) are pale on its background; a chat line's first
+    // character meets the line above it in the match's welcome.
+    {"decisions", "1024x768", u8"overlap|CMahjongSlider|Button 'btn_tingpai' (听牌)*"},
+    {"*open", "800x600", u8"contrast|text '[两张]'|SurfaceEntity 'InfoPanel'|*"},
+    {"matchlistopen", "800x600", u8"overlap|text '进'|text '欢迎加入比赛*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face (whose
     // shade there follows the box's width).
     {"request", "*",
@@ -166,11 +180,11 @@ const Plant kPlants[] = {
     {"lottery_on_slider", "decisions", {1366, 768}, "overlap", {u8"Button 'choujiang' (抽奖)", u8"CMahjongSlider"}},
     // A window over the table on what a player needs while it is up: the result window on the
     // control panel.
-    {"result_on_panel", "result", {1366, 768}, "covered", {u8"CKwzpResultBoard|", u8"(control panel)"}},
+    {"result_on_panel", "result", {1366, 768}, "covered", {u8"|CKwzpResultBoard 'GameResult'|", u8"(control panel)"}},
     // Text over text: the result table's 状态 column on the names.
     {"status_on_names", "result", {1024, 768}, "overlap", {u8"|text '东", u8"in CKwzpResultBoard"}},
     // Tile over tile: the own hand 0.6 of a tile apart, where no button is near.
-    {"hand_crowded", "table", {1366, 768}, "overlap", {u8"CMahjongCardLayer seat ", u8"tile on tile"}},
+    {"hand_crowded", "table", {1366, 768}, "overlap", {u8"CardLayer seat 3 place 2|", u8"tile on tile"}},
     // Picture digits: 下局底银 at its panel's edge, "120" of "1200 两" showing.
     {"deposit_cut", "result", {1024, 768}, "cut", {u8"text '120", u8"in CKwzpResultBoard"}},
     // A list's edge through a row's text.

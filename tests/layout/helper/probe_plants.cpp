@@ -191,7 +191,9 @@ bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width)
         SurfaceEntity* face = result ? result->GetFace() : nullptr;
         SurfaceEntity* panel = s->board->m_skillPanel;
         if (!face || !panel) return false;
-        Move(face, panel->GetLeft() + face->GetWidth() / 2 + 4, panel->GetTop() + 20 - face->GetHeight() / 2);
+        // In the window, whether the panel is out or tucked away by then.
+        Move(face, std::max(0.0, panel->GetLeft()) + face->GetWidth() / 2 + 4,
+             panel->GetTop() + 20 - face->GetHeight() / 2);
     } else if (plant == "status_on_names") {
         // A player row's 状态 column drawn half a character right of the name's start, over the name.
         CKwzpResultListItem* row = FirstPlayerRow(objects);
