@@ -26,12 +26,7 @@ Bytes GameServer::AccountBrief(uint32_t userId, int table, int chair) {
     Account a;
     if (m_store.Get(userId, &a)) {
         f.name = a.name;
-        f.silver = SilverWord(a.silver);
-        f.score = a.score;
-        f.won = a.won;
-        f.lost = a.lost;
-        f.drawn = a.drawn;
-        f.played = a.played;
+        TakeAccountFigures(&f, a);
     }
     Bytes out;
     WriteBrief(out, 0, f);

@@ -59,12 +59,7 @@ Bytes GameServer::BriefOf(Table& t, int chair) {
     f.name = s.name;
     Account a;
     if ((s.kind == SEAT_HUMAN || (s.kind == SEAT_ROBOT && !t.match)) && m_store.Get(s.userId, &a)) {
-        f.silver = SilverWord(a.silver);
-        f.score = a.score;
-        f.won = a.won;
-        f.lost = a.lost;
-        f.drawn = a.drawn;
-        f.played = a.played;
+        TakeAccountFigures(&f, a);
     } else if (s.user) {
         f.silver = s.user->silver;
         f.score = s.user->score;  // a computer player's totals are the server's

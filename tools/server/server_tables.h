@@ -152,4 +152,14 @@ struct GameServer::Table {
 // A silver amount of the accounts as the 32-bit word of the tables and records.
 inline int32_t SilverWord(int64_t silver) { return int32_t(std::min<int64_t>(silver, INT32_MAX)); }
 
+// A player record's figures as the account holds them.
+inline void TakeAccountFigures(BriefFields* f, const Account& a) {
+    f->silver = SilverWord(a.silver);
+    f->score = a.score;
+    f->won = a.won;
+    f->lost = a.lost;
+    f->drawn = a.drawn;
+    f->played = a.played;
+}
+
 }  // namespace srv

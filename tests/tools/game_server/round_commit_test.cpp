@@ -193,10 +193,11 @@ TEST(RoundCommitProcessTest, AKillRightAfterAResultLosesNoRoundThatWasTold) {
         int* pid;
         ~Killer() { StopServerProcess(pid, SIGKILL); }
     } killer{&pid};
-    const uint16_t port = StartServerProcess(home.Path(),
-                                             {"--tables", "12", "--robot-tables", "10", "--fill-wait", "0", "--turn",
-                                              "200", "--claim", "200", "--robot-move", "0", "--ready-wait", "0"},
-                                             &pid);
+    const uint16_t port =
+        StartServerProcess(home.Path(),
+                           {"--tables", "12", "--robot-tables", "10", "--fill-wait", "0", "--turn", "60000", "--claim",
+                            "60000", "--ting", "60000", "--robot-move", "0", "--ready-wait", "0"},
+                           &pid);
     ASSERT_NE(port, 0);
     srv::ConnectionKey key{};
     ASSERT_EQ(srv::LoadConnectionKey(home.Path().string() + "/connection.ini", &key), srv::KeyStatus::Loaded);
