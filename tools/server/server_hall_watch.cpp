@@ -89,6 +89,8 @@ void GameServer::HallWatchRequest(Event& e) {
 void GameServer::SyncHallWatches() {
     for (HallWatch& w : m_hallWatches) {
         Table& t = *m_tables[size_t(w.table)];
+        // A round being committed has not paid yet: its figures are read once it is on disk.
+        if (t.settling) continue;
         std::vector<HallMember> now = MembersOf(t);
         const bool settled = t.rounds != w.rounds;
         Bytes record(hall_watch::MEMBERS, 0);

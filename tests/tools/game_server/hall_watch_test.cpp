@@ -16,7 +16,7 @@ using namespace gstest;
 using namespace gstest::fixture;
 
 constexpr uint32_t kHallWatch = 290100, kNtfHallMembers = 290101;
-constexpr uint32_t kJoined = 1, kLeft = 2, kOwn = 4;
+constexpr uint32_t kJoined = 1, kLeft = 2, kFigures = 3, kOwn = 4;
 
 // One member change as the hall reads it: change, look-on flag, then the player brief.
 struct Member {
@@ -179,6 +179,46 @@ TEST_F(HallWatchTest, TheHallsNameReachesAnExistingAccountAndBadWatchesAreRefuse
     ASSERT_EQ(Enter(player, 33002, 1, 0), kEnterRecord);
     ASSERT_TRUE(player.Request(kHallWatch, WatchRecord(33002, 1, ""), &code));
     EXPECT_EQ(code, kInvalid);
+}
+
+}  // namespace
+
+namespace {
+
+// A round's settlement reaches the hall once it is committed: while the disk is held the hall
+// hears no figures, and afterwards the figures are the account's, never the ones before the round.
+TEST_F(HallWatchTest, FiguresAfterARoundAreTheCommittedOnes) {
+    StartServer(Options());
+    TestClient& hall = NewClient();
+    ASSERT_TRUE(hall.Connect(m_server->Port()));
+    uint32_t code = 0;
+    ASSERT_TRUE(hall.Request(kHallWatch, WatchRecord(5301, 0, ""), &code));
+    ASSERT_EQ(code, kSuccess);
+    TestClient& c = NewClient();
+    ASSERT_EQ(Enter(c, 5301, 0, 0), kEnterRecord);
+    ASSERT_EQ(StartChecked(c), kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 10000));
+    WriteLockHolder holder(m_home.Text() + "kwzp_server.db");
+    ASSERT_TRUE(holder.Held());
+    auto settling = [&] {
+        for (const std::string& line : m_server->TableWaits(200))
+            if (line.rfind("table 0:", 0) == 0 && line.find("settlement being committed") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil(settling, 60000, {&c, &hall})) << "the round did not end waiting for its commit";
+    holder.Release();
+    ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfResult) != nullptr; }, 10000, {&c, &hall}));
+    srv::Account stored;
+    ASSERT_TRUE(m_server->Accounts().Get(5301, &stored));
+    ASSERT_NE(stored.silver, 20000) << "the round paid nothing: the test shows nothing";
+    auto toldNow = [&] {
+        const std::vector<Member> told = Told(hall);
+        for (auto m = told.rbegin(); m != told.rend(); ++m)
+            if (m->user == 5301 && m->change == kFigures) return m->silver == int32_t(stored.silver);
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil(toldNow, 5000, {&c, &hall})) << ::testing::PrintToString(Told(hall));
 }
 
 }  // namespace

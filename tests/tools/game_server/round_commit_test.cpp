@@ -19,31 +19,6 @@ namespace {
 using namespace gstest;
 using namespace gstest::fixture;
 
-// Another connection that holds the database's write lock, as a slow disk or another writer
-// would: no transaction of the server commits until Release.
-class WriteLockHolder {
-public:
-    explicit WriteLockHolder(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(m_db, 5000);
-            m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-    }
-    ~WriteLockHolder() {
-        Release();
-        sqlite3_close(m_db);
-    }
-    bool Held() const { return m_held; }
-    void Release() {
-        if (m_held) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_held = false;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    bool m_held = false;
-};
-
 // A two-chair round: a loses 10 to b.
 srv::RoundRecord TwoChairRound(int32_t round) {
     srv::RoundRecord r;
