@@ -296,6 +296,7 @@ private:
         int table = -1;
         std::vector<HallMember> told;
         int rounds = 0;
+        int figureChanges = 0;
     };
     std::vector<HallMember> MembersOf(Table& t);
     Bytes MemberBrief(Table& t, const HallMember& m);

@@ -153,6 +153,15 @@ void GameServer::LotteryDraw(Event& e) {
     if (prize.kind == 1 && c.table >= 0 && m_store.Get(c.userId, &after)) {
         Table& t = *m_tables[size_t(c.table)];
         if (c.chair >= 0 && t.seats[c.chair].user) t.seats[c.chair].user->silver = SilverWord(after.silver);
+        ++t.figureChanges;
+        // The drawer's client adds the prize itself from the win notice.
+        Bytes silver(seat_silver::BYTES, 0);
+        PutWord(silver, seat_silver::USER, c.userId);
+        PutWord(silver, seat_silver::CHAIR, uint32_t(c.chair));
+        PutWord(silver, seat_silver::KIND, seat_silver::KIND_LOTTERY);
+        PutWord(silver, seat_silver::AMOUNT, uint32_t(prize.value));
+        PutWord(silver, seat_silver::SILVER, uint32_t(SilverWord(after.silver)));
+        NotifyTable(t, NTF_SEAT_SILVER, silver, c.chair);
     }
     Notify(c, NTF_LOTTERY_WIN, Words({0, uint32_t(prize.kind), uint32_t(prize.value)}));
     Notify(c, NTF_LOTTERY_UPDATE,

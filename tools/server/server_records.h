@@ -208,6 +208,9 @@ constexpr size_t ROOM = 0, USER = 4, TYPE = 8, LENGTH = 16, HEAD_BYTES = 20, MAX
 namespace seat_silver {
 constexpr size_t USER = 0, CHAIR = 4, KIND = 8, AMOUNT = 12, SILVER = 16, BYTES = 32;
 constexpr uint32_t KIND_TAKEN = 1, KIND_SAVED = 2;  // out of the safe box, into it
+// A lottery prize: the others at the table learn the seat's new silver; the client writes no
+// chat line for a kind above 4.
+constexpr uint32_t KIND_LOTTERY = 5;
 }  // namespace seat_silver
 
 // ---- table actions: GameTableActionHead (32 bytes) then the action's words

@@ -130,6 +130,7 @@ void GameServer::SafeBox(Event& e) {
         return;
     }
     if (s.user) s.user->silver = SilverWord(after.silver);
+    ++t.figureChanges;
     Reply(c, e, RC_SUCCESS);
     Bytes silver(seat_silver::BYTES, 0);
     PutWord(silver, seat_silver::USER, c.userId);
@@ -202,6 +203,7 @@ void GameServer::Subsidy(Event& e) {
         return;
     }
     if (t.seats[c.chair].user) t.seats[c.chair].user->silver = SilverWord(silver);
+    ++t.figureChanges;
     Reply(c, e, RC_SUCCESS, Words({uint32_t(kSubsidyAmount)}));
 }
 

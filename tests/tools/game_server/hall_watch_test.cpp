@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -200,13 +201,7 @@ TEST_F(HallWatchTest, FiguresAfterARoundAreTheCommittedOnes) {
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 10000));
     WriteLockHolder holder(m_home.Text() + "kwzp_server.db");
     ASSERT_TRUE(holder.Held());
-    auto settling = [&] {
-        for (const std::string& line : m_server->TableWaits(200))
-            if (line.rfind("table 0:", 0) == 0 && line.find("settlement being committed") != std::string::npos)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(PumpUntil(settling, 60000, {&c, &hall})) << "the round did not end waiting for its commit";
+    ASSERT_TRUE(PumpUntil([&] { return SettlementWaits(0); }, 60000, {&c, &hall})) << "the round did not end waiting for its commit";
     holder.Release();
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfResult) != nullptr; }, 10000, {&c, &hall}));
     srv::Account stored;
@@ -219,6 +214,64 @@ TEST_F(HallWatchTest, FiguresAfterARoundAreTheCommittedOnes) {
         return false;
     };
     EXPECT_TRUE(PumpUntil(toldNow, 5000, {&c, &hall})) << ::testing::PrintToString(Told(hall));
+}
+
+
+// A seated player's silver changed between rounds (a lottery prize, a move out of the safe box)
+// reaches the hall as the account holds it: an onlooker's list shows the database's figure.
+TEST_F(HallWatchTest, FiguresChangedBetweenRoundsAreToldAsTheAccountHoldsThem) {
+    constexpr uint32_t kLotteryDraw = 214102;
+    struct Case {
+        const char* name;
+        std::function<bool(TestClient&)> change;
+    } cases[] = {
+        {"lottery prize", [](TestClient& c) { return c.Send(kLotteryDraw, c.Identity(428)); }},
+        {"taken out of the safe box",
+         [](TestClient& c) {
+             Bytes r(112, 0);
+             Put(r, 0, c.userId);
+             Put(r, 12, uint32_t(c.table));
+             Put(r, 16, uint32_t(c.chair));
+             Put(r, 20, 5000);
+             Put(r, 84, 2);
+             uint32_t code = 0;
+             return c.Request(kTakeSilver, r, &code) && code == kSuccess;
+         }},
+    };
+    srv::ServerOptions o = Options();
+    o.fillWaitMs = -1;
+    o.lotteryPrizes = "1:700:1";
+    StartServer(o);
+    uint32_t user = 5401;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestClient& hall = NewClient();
+        ASSERT_TRUE(hall.Connect(m_server->Port()));
+        uint32_t code = 0;
+        ASSERT_TRUE(hall.Request(kHallWatch, WatchRecord(user + 1000, 1, ""), &code));
+        ASSERT_EQ(code, kSuccess);
+        TestClient& c = NewClient();
+        ASSERT_EQ(Enter(c, user, 1, 0), kEnterRecord);
+        srv::Account before;
+        ASSERT_TRUE(m_server->Accounts().Get(user, &before));
+        ASSERT_TRUE(PumpUntil([&] { return !Told(hall).empty(); }, 5000)) << "the player's joining was not told";
+        const size_t told = hall.Inbox().size();
+        ASSERT_TRUE(k.change(c));
+        srv::Account after;
+        ASSERT_TRUE(PumpUntil(
+            [&] { return m_server->Accounts().Get(user, &after) && after.silver != before.silver; }, 5000));
+        const Member expected{kFigures, false, user, 0, before.name, int32_t(after.silver)};
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                const std::vector<Member> now = Told(hall, told);
+                return std::find(now.begin(), now.end(), expected) != now.end();
+            },
+            5000))
+            << ::testing::PrintToString(Told(hall, told));
+        CloseAndWait(c);
+        CloseAndWait(hall);
+        ++user;
+    }
 }
 
 }  // namespace

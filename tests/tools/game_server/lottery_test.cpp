@@ -130,5 +130,32 @@ TEST_F(LotteryTest, APhoneNumberReachesNoOtherPlayer) {
         }
 }
 
+
+TEST_F(LotteryTest, TheTableLearnsTheDrawersNewSilver) {
+    Start("1:300:1");
+    TestClient& a = NewClient();
+    TestClient& b = NewClient();
+    TestClient& looker = NewClient();
+    ASSERT_EQ(Enter(a, 801, 0, 0), kEnterRecord);
+    ASSERT_EQ(Enter(b, 802, 0, 1), kEnterRecord);
+    ASSERT_EQ(Enter(looker, 803, 0, 0, true), kEnterRecord);
+    srv::Account before;
+    ASSERT_TRUE(m_server->Accounts().Get(801, &before));
+    ASSERT_TRUE(Draw(a));
+    // Word 0 the user, 1 the chair, 2 a kind the client writes no chat line for, 3 the prize, 4
+    // the silver now; the drawer's client adds the prize from the win notice and is not told twice.
+    for (TestClient* c : {&b, &looker}) {
+        ASSERT_TRUE(PumpUntil([&] { return c->Find(kNtfSeatSilver) != nullptr; }, 1500)) << c->userId;
+        const Bytes& r = c->Find(kNtfSeatSilver)->data;
+        EXPECT_EQ(Get(r, 0), 801u);
+        EXPECT_EQ(GetInt(r, 4), 0);
+        EXPECT_GT(GetInt(r, 8), 4);
+        EXPECT_EQ(GetInt(r, 12), 300);
+        EXPECT_EQ(GetInt(r, 16), before.silver + 300);
+    }
+    Pump(All(), 100);
+    EXPECT_EQ(a.Find(kNtfSeatSilver), nullptr);
+}
+
 }  // namespace
 }  // namespace gstest::fixture

@@ -135,13 +135,7 @@ TEST_F(GameServerTest, ARoundWaitsForItsCommitWhileTheGameThreadGoesOn) {
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 10000));
     WriteLockHolder holder(m_home.Text() + "kwzp_server.db");
     ASSERT_TRUE(holder.Held());
-    auto settling = [&] {
-        for (const std::string& line : m_server->TableWaits(200))
-            if (line.rfind("table 0:", 0) == 0 && line.find("settlement being committed") != std::string::npos)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(PumpUntil(settling, 60000, {&c})) << "the round did not end waiting for its commit";
+    ASSERT_TRUE(PumpUntil([&] { return SettlementWaits(0); }, 60000, {&c})) << "the round did not end waiting for its commit";
     uint32_t code = 0;
     EXPECT_TRUE(other.Request(kVersion, {}, &code, nullptr, 1000)) << "the game thread waits for the disk";
     Pump(All(), 200);

@@ -119,6 +119,15 @@ protected:
         return true;
     }
 
+    // Whether the table's ended round waits for its settlement's commit (held up by a
+    // WriteLockHolder), as the server's table report says.
+    bool SettlementWaits(int table) {
+        const std::string head = "table " + std::to_string(table) + ":";
+        for (const std::string& line : m_server->TableWaits(200))
+            if (line.rfind(head, 0) == 0 && line.find("settlement being committed") != std::string::npos) return true;
+        return false;
+    }
+
     void AutoPlay(TestClient& c) {
         auto it = m_players.find(&c);
         if (it == m_players.end()) it = m_players.emplace(&c, std::make_unique<AutoPlayer>(c)).first;
