@@ -201,7 +201,8 @@ TEST_F(HallWatchTest, FiguresAfterARoundAreTheCommittedOnes) {
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 10000));
     WriteLockHolder holder(m_home.Text() + "kwzp_server.db");
     ASSERT_TRUE(holder.Held());
-    ASSERT_TRUE(PumpUntil([&] { return SettlementWaits(0); }, 60000, {&c, &hall})) << "the round did not end waiting for its commit";
+    ASSERT_TRUE(PumpUntil([&] { return SettlementWaits(0); }, 60000, {&c, &hall}))
+        << "the round did not end waiting for its commit";
     holder.Release();
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfResult) != nullptr; }, 10000, {&c, &hall}));
     srv::Account stored;
@@ -215,7 +216,6 @@ TEST_F(HallWatchTest, FiguresAfterARoundAreTheCommittedOnes) {
     };
     EXPECT_TRUE(PumpUntil(toldNow, 5000, {&c, &hall})) << ::testing::PrintToString(Told(hall));
 }
-
 
 // A seated player's silver changed between rounds (a lottery prize, a move out of the safe box)
 // reaches the hall as the account holds it: an onlooker's list shows the database's figure.
@@ -258,8 +258,8 @@ TEST_F(HallWatchTest, FiguresChangedBetweenRoundsAreToldAsTheAccountHoldsThem) {
         const size_t told = hall.Inbox().size();
         ASSERT_TRUE(k.change(c));
         srv::Account after;
-        ASSERT_TRUE(PumpUntil(
-            [&] { return m_server->Accounts().Get(user, &after) && after.silver != before.silver; }, 5000));
+        ASSERT_TRUE(
+            PumpUntil([&] { return m_server->Accounts().Get(user, &after) && after.silver != before.silver; }, 5000));
         const Member expected{kFigures, false, user, 0, before.name, int32_t(after.silver)};
         EXPECT_TRUE(PumpUntil(
             [&] {

@@ -130,7 +130,6 @@ TEST_F(LotteryTest, APhoneNumberReachesNoOtherPlayer) {
         }
 }
 
-
 TEST_F(LotteryTest, TheTableLearnsTheDrawersNewSilver) {
     Start("1:300:1");
     TestClient& a = NewClient();

@@ -135,7 +135,8 @@ TEST_F(GameServerTest, ARoundWaitsForItsCommitWhileTheGameThreadGoesOn) {
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 10000));
     WriteLockHolder holder(m_home.Text() + "kwzp_server.db");
     ASSERT_TRUE(holder.Held());
-    ASSERT_TRUE(PumpUntil([&] { return SettlementWaits(0); }, 60000, {&c})) << "the round did not end waiting for its commit";
+    ASSERT_TRUE(PumpUntil([&] { return SettlementWaits(0); }, 60000, {&c}))
+        << "the round did not end waiting for its commit";
     uint32_t code = 0;
     EXPECT_TRUE(other.Request(kVersion, {}, &code, nullptr, 1000)) << "the game thread waits for the disk";
     Pump(All(), 200);
