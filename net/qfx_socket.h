@@ -92,6 +92,10 @@ public:
                             uint32_t timeoutMs, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag,
                             const char* host, int port);
 
+    // One record of id with data on this connection, with the socket's defaults, as SendRequest
+    // sends it and answers; a null reply asks for none. Answers 0 too when data cannot be copied.
+    int SendRecord(uint32_t id, const void* data, size_t size, QfxRequest* reply, int* timedOut, uint32_t timeoutMs);
+
     plat::SocketHandle GetHandle() const { return m_socket.load(); }
     uint32_t GetSerial() const { return m_serial.load(); }
     void SetSerial(uint32_t serial) { m_serial.store(serial); }

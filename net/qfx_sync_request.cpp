@@ -19,6 +19,19 @@ struct FlagGuard {
 
 }  // namespace
 
+int QfxSocket::SendRecord(uint32_t id, const void* data, size_t size, QfxRequest* reply, int* timedOut,
+                          uint32_t timeoutMs) {
+    QfxMessageContext context;
+    context.socketHandle = static_cast<uint32_t>(GetHandle());
+    context.replyWanted = reply ? 1 : 0;
+    QfxRequest request;
+    request.header.words[1] = id;
+    if (size > 0 && !QfxSetRequestData(&request, data, size)) return 0;
+    const int sent = SendRequest(&context, &request, reply, timedOut, timeoutMs, 0, 0, 1, nullptr, 0);
+    QfxFreeRequestData(&request);
+    return sent;
+}
+
 int QfxSocket::SendRequest(QfxMessageContext* context, const QfxRequest* request, QfxRequest* reply, int* timedOut,
                            uint32_t timeoutMs, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag,
                            const char* host, int port) {

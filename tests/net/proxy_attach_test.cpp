@@ -65,16 +65,9 @@ TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind) {
 
         // Several pieces each way.
         const Bytes data = AttachPattern(12345, static_cast<uint8_t>(c.type));
-        QfxMessageContext context;
-        context.socketHandle = static_cast<uint32_t>(socket.GetHandle());
-        context.replyWanted = 1;
-        QfxRequest request;
-        request.header.words[1] = kAttachRequestId;
-        QfxSetRequestData(&request, data.data(), data.size());
         QfxRequest reply;
         int timedOut = 9;
-        EXPECT_EQ(socket.SendRequest(&context, &request, &reply, &timedOut, 5000, 0, 0, 1, nullptr, 0), 1);
-        QfxFreeRequestData(&request);
+        EXPECT_EQ(socket.SendRecord(kAttachRequestId, data.data(), data.size(), &reply, &timedOut, 5000), 1);
         EXPECT_EQ(reply.Id(), kAttachSuccess);
         EXPECT_EQ(Bytes(reply.data, reply.data + reply.dataLength), Bytes(data.rbegin(), data.rend()));
         QfxFreeRequestData(&reply);

@@ -92,16 +92,9 @@ bool HallTableWatch::Start(const std::string& host, int port, plat::WindowId own
     PutWord(ask, 0, userId);
     PutWord(ask, 4, table);
     std::memcpy(&ask[kWatchNameAt], name.data(), std::min(name.size(), kNameBytes - 1));
-    QfxMessageContext context;
-    context.socketHandle = uint32_t(m_socket->GetHandle());
-    context.replyWanted = 1;
-    QfxRequest request;
-    request.header.words[1] = kReqHallWatch;
-    QfxSetRequestData(&request, ask.data(), ask.size());
     QfxRequest reply;
     int timedOut = 0;
-    const int sent = m_socket->SendRequest(&context, &request, &reply, &timedOut, kReplyWaitMs, 0, 0, 1, nullptr, 0);
-    QfxFreeRequestData(&request);
+    const int sent = m_socket->SendRecord(kReqHallWatch, ask.data(), ask.size(), &reply, &timedOut, kReplyWaitMs);
     if (!sent) {
         *error = timedOut ? "the server did not answer the table watch" : "the table watch could not be sent";
         Close();

@@ -29,17 +29,12 @@ void TestClient::Close() {
 bool TestClient::Connected() { return m_socket && m_socket->IsConnected(); }
 
 bool TestClient::Request(uint32_t id, const Bytes& data, uint32_t* code, Bytes* reply, uint32_t timeoutMs) {
-    QfxMessageContext context;
-    context.socketHandle = uint32_t(m_socket->GetHandle());
-    context.replyWanted = 1;
-    QfxRequest request;
-    request.header.words[1] = id;
-    QfxSetRequestData(&request, data.data(), data.size());
     QfxRequest answer;
     int timedOut = 0;
-    const int ok = m_socket->SendRequest(&context, &request, &answer, &timedOut, timeoutMs, 0, 0, 1, nullptr, 0);
-    QfxFreeRequestData(&request);
-    if (!ok) return false;
+    if (!m_socket->SendRecord(id, data.data(), data.size(), &answer, &timedOut, timeoutMs)) {
+        QfxFreeRequestData(&answer);
+        return false;
+    }
     if (code) *code = answer.Id();
     if (reply) reply->assign(answer.data, answer.data + std::max(0, answer.dataLength));
     QfxFreeRequestData(&answer);
@@ -47,16 +42,8 @@ bool TestClient::Request(uint32_t id, const Bytes& data, uint32_t* code, Bytes* 
 }
 
 bool TestClient::Send(uint32_t id, const Bytes& data) {
-    QfxMessageContext context;
-    context.socketHandle = uint32_t(m_socket->GetHandle());
-    context.replyWanted = 0;
-    QfxRequest request;
-    request.header.words[1] = id;
-    QfxSetRequestData(&request, data.data(), data.size());
     int timedOut = 0;
-    const int ok = m_socket->SendRequest(&context, &request, nullptr, &timedOut, 1000, 0, 0, 1, nullptr, 0);
-    QfxFreeRequestData(&request);
-    return ok != 0;
+    return m_socket->SendRecord(id, data.data(), data.size(), nullptr, &timedOut, 1000) != 0;
 }
 
 bool TestClient::SendRaw(const Bytes& bytes) {
