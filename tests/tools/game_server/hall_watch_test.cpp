@@ -65,6 +65,13 @@ Bytes WatchRecord(uint32_t user, int table, const std::string& name) {
 
 class HallWatchTest : public GameServerTest {
 protected:
+    // A hall's connection that watches the table for user; its reply's code.
+    uint32_t Watch(TestClient& hall, uint32_t user, int table, const std::string& name = "", Bytes* reply = nullptr) {
+        uint32_t code = 0;
+        EXPECT_TRUE(hall.Connect(m_server->Port()));
+        EXPECT_TRUE(hall.Request(kHallWatch, WatchRecord(user, table, name), &code, reply));
+        return code;
+    }
     // Every member change the hall has been told since `from`, in order.
     std::vector<Member> Told(TestClient& hall, size_t from = 0) {
         std::vector<Member> out;
@@ -79,12 +86,9 @@ TEST_F(HallWatchTest, TheHallIsToldWhoSitsAndWhoLooksOnAsTheyComeAndGo) {
     srv::ServerOptions o = Options();
     o.fillWaitMs = -1;  // no computer players until the test wants them
     StartServer(o);
-    TestClient& hall = NewClient();
-    ASSERT_TRUE(hall.Connect(m_server->Port()));
-    uint32_t code = 0;
     Bytes reply;
-    ASSERT_TRUE(hall.Request(kHallWatch, WatchRecord(31001, 1, "alice"), &code, &reply));
-    ASSERT_EQ(code, kSuccess);
+    TestClient& hall = NewClient();
+    ASSERT_EQ(Watch(hall, 31001, 1, "alice", &reply), kSuccess);
     // The hall's own user as the account holds him; nobody at the table yet.
     EXPECT_EQ(Members(reply), (std::vector<Member>{{kOwn, false, 31001, -1, "alice", 20000}}));
     // The hall's name for its user is the account's.
@@ -115,9 +119,7 @@ TEST_F(HallWatchTest, TheHallIsToldWhoSitsAndWhoLooksOnAsTheyComeAndGo) {
     TestClient& again = NewClient();
     ASSERT_EQ(Enter(again, 31003, 1, 2), kEnterRecord);
     TestClient& hall2 = NewClient();
-    ASSERT_TRUE(hall2.Connect(m_server->Port()));
-    ASSERT_TRUE(hall2.Request(kHallWatch, WatchRecord(31004, 1, ""), &code, &reply));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(Watch(hall2, 31004, 1, "", &reply), kSuccess);
     EXPECT_EQ(Members(reply), (std::vector<Member>{{kOwn, false, 31004, -1, "玩家31004", 20000},
                                                    {kJoined, false, 31003, 2, "tester", 20000}}));
 }
@@ -126,10 +128,7 @@ TEST_F(HallWatchTest, TheHallIsToldWhoSitsAndWhoLooksOnAsTheyComeAndGo) {
 TEST_F(HallWatchTest, ComputerPlayersAreToldWithTheirNamesAndStake) {
     StartServer(Options());  // computer players fill the table at once
     TestClient& hall = NewClient();
-    ASSERT_TRUE(hall.Connect(m_server->Port()));
-    uint32_t code = 0;
-    ASSERT_TRUE(hall.Request(kHallWatch, WatchRecord(32001, 2, ""), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(Watch(hall, 32001, 2), kSuccess);
     TestClient& player = NewClient();
     ASSERT_EQ(Enter(player, 32001, 2, 1), kEnterRecord);
     ASSERT_TRUE(PumpUntil([&] { return Told(hall).size() >= 4; }, 5000));
@@ -152,11 +151,9 @@ TEST_F(HallWatchTest, TheHallsNameReachesAnExistingAccountAndBadWatchesAreRefuse
     StartServer(Options());
     srv::Account a;
     ASSERT_TRUE(m_server->Accounts().GetOrCreate(33001, "玩家33001", 20000, 0, &a));
-    TestClient& hall = NewClient();
-    ASSERT_TRUE(hall.Connect(m_server->Port()));
     uint32_t code = 0;
-    ASSERT_TRUE(hall.Request(kHallWatch, WatchRecord(33001, 0, "bob"), &code));
-    EXPECT_EQ(code, kSuccess);
+    TestClient& hall = NewClient();
+    EXPECT_EQ(Watch(hall, 33001, 0, "bob"), kSuccess);
     ASSERT_TRUE(m_server->Accounts().Get(33001, &a));
     EXPECT_EQ(a.name, "bob");
     EXPECT_EQ(a.silver, 20000);
@@ -191,10 +188,7 @@ namespace {
 TEST_F(HallWatchTest, FiguresAfterARoundAreTheCommittedOnes) {
     StartServer(Options());
     TestClient& hall = NewClient();
-    ASSERT_TRUE(hall.Connect(m_server->Port()));
-    uint32_t code = 0;
-    ASSERT_TRUE(hall.Request(kHallWatch, WatchRecord(5301, 0, ""), &code));
-    ASSERT_EQ(code, kSuccess);
+    ASSERT_EQ(Watch(hall, 5301, 0), kSuccess);
     TestClient& c = NewClient();
     ASSERT_EQ(Enter(c, 5301, 0, 0), kEnterRecord);
     ASSERT_EQ(StartChecked(c), kSuccess);
@@ -246,10 +240,7 @@ TEST_F(HallWatchTest, FiguresChangedBetweenRoundsAreToldAsTheAccountHoldsThem) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TestClient& hall = NewClient();
-        ASSERT_TRUE(hall.Connect(m_server->Port()));
-        uint32_t code = 0;
-        ASSERT_TRUE(hall.Request(kHallWatch, WatchRecord(user + 1000, 1, ""), &code));
-        ASSERT_EQ(code, kSuccess);
+        ASSERT_EQ(Watch(hall, user + 1000, 1), kSuccess);
         TestClient& c = NewClient();
         ASSERT_EQ(Enter(c, user, 1, 0), kEnterRecord);
         srv::Account before;
