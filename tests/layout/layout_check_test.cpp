@@ -49,10 +49,6 @@ const Known kKnownFindings[] = {
     // Another player's exit request pops up over the force-quit board when both are open at once
     // (as on the probe's screen, rarely in play); both boxes can be dragged apart.
     {"request", "1366x768", u8"overlap|text '家里有急事*|RichEdit in CForceExitReasonBox '请求强退'|*"},
-    // The keypad opens over the safe box it types for, as a part of it, and takes the input
-    // until it closes.
-    {"keypad", "*", u8"overlap|*|*in CNumKeyPadDlg 'NumKeyPadDlg'|*"},
-    {"keypad", "*", u8"overlap|text '*'|Button * in CKwzpSafeBoxDlg 'SafeBoxDlg'|*"},
     // New findings of the stronger check, reviewed and reported, not mended here: the volume panel
     // the player opens lies on the 听牌 button at 1024x768 (it closes on any click elsewhere); the
     // pot panel's small unit glyphs (两, 张) are pale on its background; a chat line's first
