@@ -46,9 +46,6 @@ const Known kKnownFindings[] = {
     // Open, not mended yet: the match wait's large picture figures read 3.9-4.3:1 on the table's
     // green (seen once picture digits were checked).
     {"matchwait", "*", u8"contrast|text '*'|SurfaceEntity in BitmapFontText|*, #FEE299 on *"},
-    // Another player's exit request pops up over the force-quit board when both are open at once
-    // (as on the probe's screen, rarely in play); both boxes can be dragged apart.
-    {"request", "1366x768", u8"overlap|text '家里有急事*|RichEdit in CForceExitReasonBox '请求强退'|*"},
     // New findings of the stronger check, reviewed and reported, not mended here: the volume panel
     // the player opens lies on the 听牌 button at 1024x768 (it closes on any click elsewhere); the
     // pot panel's small unit glyphs (两, 张) are pale on its background; a chat line's first
