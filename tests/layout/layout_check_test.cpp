@@ -40,9 +40,6 @@ const Known kKnownFindings[] = {
     // it back (SplitterCheck); with the side panel opened there the control panel stays tucked
     // beyond the left edge (slid in it would lie on the own plate) until its show arrow slides it in.
     {"*", "800x600", u8"outside|*|window|*, slid away"},
-    // Open, not mended yet: the match result's dimming mask over the table also lies on the control
-    // panel (the check cannot yet tell a translucent mask from a cover).
-    {"matchresult", "*", u8"covered|SurfaceEntity|*(control panel)|*"},
     // Open, not mended yet: the match wait's large picture figures read 3.9-4.3:1 on the table's
     // green (seen once picture digits were checked).
     {"matchwait", "*", u8"contrast|text '*'|SurfaceEntity in BitmapFontText|*, #FEE299 on *"},
@@ -172,6 +169,8 @@ const Plant kPlants[] = {
     // A window over the table on what a player needs while it is up: the result window on the
     // control panel.
     {"result_on_panel", "result", {1366, 768}, "covered", {u8"|CKwzpResultBoard 'GameResult'|", u8"(control panel)"}},
+    // The match result's dimming, which may lie on the board's control panel, over the side panel too.
+    {"dimming_on_side_panel", "matchresult", {1366, 768}, "covered", {u8"covered|SurfaceEntity|", u8"(side panel)"}},
     // Text over text: the result table's 状态 column on the names.
     {"status_on_names", "result", {1024, 768}, "overlap", {u8"|text '东", u8"in CKwzpResultBoard"}},
     // Tile over tile: the own hand 0.6 of a tile apart, where no button is near.
