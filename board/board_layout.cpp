@@ -1,6 +1,7 @@
 // The board's layout: the tier metrics first, then every control placed by its centre relative to
 // the board's rectangle. Halves of integer sizes truncate toward zero; missing controls are skipped.
 #include <algorithm>
+#include <vector>
 
 #include "board/kwzp_board.h"
 #include "engine/core/picture_entity.h"
@@ -9,6 +10,20 @@
 #include "engine/widgets/button.h"
 #include "rules/gamedata/kwzp_game_data.h"
 #include "board/board_visibility.h"
+
+namespace {
+
+// Pixels between the open volume panel and a decision button under it.
+constexpr double kVolumePanelGap = 4;
+
+}  // namespace
+
+std::vector<Button*> CKwzpBoard::DecisionButtons() {
+    std::vector<Button*> all = CMahjongBoard::DecisionButtons();
+    all.insert(all.end(), {m_btnTing, m_btnCancelTing, m_btnTing2, m_btnCancelTing2, m_btnTiaowuAuto, m_btnTiaowuManual,
+                           m_btnKouDaJiang});
+    return all;
+}
 
 void CKwzpBoard::PlaceAtBoardCentre(SceneEntity* window) {
     if (!window) return;
@@ -67,6 +82,32 @@ void CKwzpBoard::OnLayout() {
         if (m_seatEffects[seat] && m_seatEffects[seat]->IsActive()) PlaceSeatEffect(seat);
 }
 
+std::vector<Button*> CMahjongBoard::DecisionButtons() { return {m_btnGuo, m_btnHu, m_btnGang, m_btnPeng, m_btnChi}; }
+
+void CMahjongBoard::PlaceVolumePanel() {
+    if (!m_volumePanel) return;
+    const EntityRect r = GetLayoutRect();
+    const double w = m_volumePanel->GetWidth(), h = m_volumePanel->GetHeight(), L = r.left;
+    // Above the control panel it opens from, whose buttons stay in sight.
+    double bottom = m_skillPanel ? std::min<double>(r.bottom - 13, m_skillPanel->GetTop()) : r.bottom - 13;
+    // And above the decisions shown in its column (the declarations reach it on narrow tables):
+    // the panel must not hide a choice the round waits for. Never above the board's top.
+    const std::vector<Button*> decisions = DecisionButtons();
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (Button* b : decisions) {
+            if (!b || !b->IsActive() || !b->IsShown() || b->GetLeft() >= L + w || b->GetRight() <= L) continue;
+            if (b->GetTop() < bottom && b->GetBottom() > bottom - h && b->GetTop() - kVolumePanelGap - h >= r.top) {
+                bottom = b->GetTop() - kVolumePanelGap;
+                moved = true;
+            }
+        }
+    }
+    PlaceAt(m_volumePanel, L + w / 2, bottom - h / 2);
+    PlaceAt(m_btnMusicSwitch, m_volumePanel->GetLeft() + 57, m_volumePanel->GetTop() + 265);
+    PlaceAt(m_btnEffectSwitch, m_volumePanel->GetLeft() + 161, m_volumePanel->GetTop() + 265);
+}
+
 void CMahjongBoard::OnLayout() {
     const EntityRect r = GetLayoutRect();
     const int L = r.left, T = r.top, B = r.bottom, W = r.right - r.left, H = r.bottom - r.top;
@@ -120,14 +161,7 @@ void CMahjongBoard::OnLayout() {
         PlaceAt(m_btnHideSkill, left0 + 3 * bw + 22, py);
         PlaceAt(m_btnShowSkill, left0 + 3 * bw + 22, py);
     }
-    if (m_volumePanel) {
-        const double w = m_volumePanel->GetWidth(), h = m_volumePanel->GetHeight();
-        // Above the control panel it opens from, whose buttons stay in sight.
-        const double bottom = m_skillPanel ? std::min<double>(B - 13, m_skillPanel->GetTop()) : B - 13;
-        PlaceAt(m_volumePanel, L + w / 2, bottom - h / 2);
-        PlaceAt(m_btnMusicSwitch, m_volumePanel->GetLeft() + 57, m_volumePanel->GetTop() + 265);
-        PlaceAt(m_btnEffectSwitch, m_volumePanel->GetLeft() + 161, m_volumePanel->GetTop() + 265);
-    }
+    PlaceVolumePanel();
     FollowTableTiles();
     RedrawAll();
 }

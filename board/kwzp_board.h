@@ -59,6 +59,7 @@ public:
     void OnInitDone() override;
     void ClearTable() override;
     void HideTableControls() override;
+    std::vector<Button*> DecisionButtons() override;
     void RestoreTable() override;
 
     // ---- replaced mahjong-layer operations ----

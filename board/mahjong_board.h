@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "board/game_board.h"
 #include "board/model/round_model.h"
@@ -87,6 +88,11 @@ public:
     bool FindFreeSpot(SceneEntity* self, int* x, int* y);
     // Has the main view move its auto-play picture off the tiles just laid.
     void FollowTableTiles();
+    // The volume panel above the control panel it opens from, and above every shown decision
+    // button that reaches into its column (board/board_layout.cpp).
+    void PlaceVolumePanel();
+    // The buttons of the table's decisions: the claim row (this game adds its declarations).
+    virtual std::vector<Button*> DecisionButtons();
     // The board's rectangle and tier metrics (board/view/board_geometry.h).
     BoardGeometry& Geometry() { return m_geometry; }
     const BoardGeometry& Geometry() const { return m_geometry; }

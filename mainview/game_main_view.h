@@ -208,6 +208,10 @@ protected:
     void NoticeSpot(SceneEntity* box, int* x, int* y);
     // The popped-up boxes still open go to their rest again (the board has laid out anew).
     void PlacePoppedUpNotices();
+    // Moves a box opened over the board off the popped-up boxes at rest there: the nearest place
+    // beside one of them inside the board; it stays where it is when it lies on none or no such
+    // place is free.
+    void KeepClearOfNotices(SceneEntity* box);
     void DrawFramePicture(SurfaceEntity* s, const char* picture);
     SurfaceEntity* MakeFrameSurface(const char* picture, int w, int h);
     int WorkAreaWidth();
@@ -238,10 +242,11 @@ protected:
     CSplitterBar* m_pSplitter = nullptr;
     PictureEntity* m_pCentreAnim = nullptr;
     PictureEntity* m_pAutoPlayAnim = nullptr;
-    // The boxes PopUpNotice raised (by id: they remove themselves) and each one's glide.
+    // The boxes PopUpNotice raised (by id: they remove themselves), each one's glide and rest.
     struct PoppedUp {
         uint32_t id;
         uint64_t glide;
+        int x, y;
     };
     std::vector<PoppedUp> m_poppedUp;
     SurfaceEntity* m_pExitBoard = nullptr;

@@ -193,6 +193,8 @@ void CGameMainView::ShowForceQuitBoard() {
     SceneObject::PlaySound("SndHi", 1, nullptr);
     box->Activate();
     box->MoveTo((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
+    // Another player's exit request may be up already: both stay readable.
+    KeepClearOfNotices(box);
     box->Refresh();
     m_pForceQuitBoard = box;
 }

@@ -1,5 +1,6 @@
 // Message boxes, notices, the corner pop-up and the pictures over the table.
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/picture_entity.h"
 #include "engine/graphics/image_descriptor.h"
@@ -67,7 +68,7 @@ bool CGameMainView::PopUpNotice(SceneEntity* box) {
     NoticeSpot(box, &x, &y);
     box->MoveTo(x, H + h / 2);
     box->Refresh();
-    m_poppedUp.push_back({box->GetId(), GlideTo(box, x, y, 15.0, 0.0, 15.0, nullptr)});
+    m_poppedUp.push_back({box->GetId(), GlideTo(box, x, y, 15.0, 0.0, 15.0, nullptr), x, y});
     m_host->FlashWindow();
     return true;
 }
@@ -105,9 +106,51 @@ void CGameMainView::PlacePoppedUpNotices() {
             box->MoveTo(x, y);
             box->Refresh();
         }
-        open.push_back({p.id, glide});
+        open.push_back({p.id, glide, x, y});
     }
     m_poppedUp = std::move(open);
+}
+
+void CGameMainView::KeepClearOfNotices(SceneEntity* box) {
+    if (!box) return;
+    struct Rect {
+        double l, t, r, b;
+        bool Meets(const Rect& o) const { return l < o.r && o.l < r && t < o.b && o.t < b; }
+    };
+    const double w = box->GetWidth(), h = box->GetHeight(), gap = 4;
+    auto at = [&](double x, double y) { return Rect{x - w / 2, y - h / 2, x + w / 2, y + h / 2}; };
+    std::vector<Rect> notices;
+    for (const PoppedUp& p : m_poppedUp) {
+        SceneEntity* n = FindObject(p.id);
+        if (!n || !n->IsActive()) continue;
+        const double nw = n->GetWidth(), nh = n->GetHeight();
+        notices.push_back({p.x - nw / 2, p.y - nh / 2, p.x + nw / 2, p.y + nh / 2});
+    }
+    auto free = [&](const Rect& r) {
+        for (const Rect& n : notices)
+            if (r.Meets(n)) return false;
+        return true;
+    };
+    const double x0 = box->GetX(), y0 = box->GetY();
+    if (free(at(x0, y0))) return;
+    const EntityRect area = GetMainGameRect();
+    // Beside each notice: left, right, above, below, kept inside the board.
+    double bestX = x0, bestY = y0, best = -1;
+    for (const Rect& n : notices) {
+        const double spots[4][2] = {
+            {n.l - gap - w / 2, y0}, {n.r + gap + w / 2, y0}, {x0, n.t - gap - h / 2}, {x0, n.b + gap + h / 2}};
+        for (const auto& s : spots) {
+            const double x = std::clamp(s[0], area.left + w / 2, std::max(area.left + w / 2, area.right - w / 2));
+            const double y = std::clamp(s[1], area.top + h / 2, std::max(area.top + h / 2, area.bottom - h / 2));
+            const double d = (x - x0) * (x - x0) + (y - y0) * (y - y0);
+            if (free(at(x, y)) && (best < 0 || d < best)) {
+                best = d;
+                bestX = x;
+                bestY = y;
+            }
+        }
+    }
+    box->MoveTo(bestX, bestY);
 }
 
 void CGameMainView::ShowAutoPlayAnimation(int on) {

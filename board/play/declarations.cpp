@@ -142,6 +142,8 @@ void DeclarationController::ShowDeclareButtons(int kouDaJiangAllowed, int tingBa
     ShowButton(m_board.m_btnCancelTing2, true, true);
     ShowButton(m_board.m_btnKouDaJiang, true, kouDaJiangAllowed != 0);
     m_board.ClaimRow().ShowClaimButtonRow(0);
+    // An open volume panel moves off the declarations.
+    m_board.PlaceVolumePanel();
 }
 
 void DeclarationController::HideDeclareButtons() {

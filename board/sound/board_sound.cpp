@@ -76,6 +76,8 @@ void BoardSound::OnVolumeClicked() {
         SetShown(m_board.m_volumePanel, false);
     } else {
         m_board.m_btnVolume->SetChecked(true);
+        // Clear of the decisions shown now.
+        m_board.PlaceVolumePanel();
         if (m_board.m_volumePanel) m_board.SetFocusObject(m_board.m_volumePanel);
         SetShown(m_board.m_volumePanel, true);
     }

@@ -83,6 +83,8 @@ void ClaimRowView::ShowClaimButtonRow(int show) {
             row[i]->Deactivate();
         row[i]->Refresh();
     }
+    // An open volume panel moves off the row where it reaches the panel's column.
+    if (show) m_board.PlaceVolumePanel();
 }
 
 void ClaimRowView::SetAllClaimButtons(int enable) {

@@ -1,5 +1,6 @@
 #include "panels/safebox/input_bar_silver_ops.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -22,6 +23,8 @@ constexpr DepositMenuLook kMahjongMenuLook{0xE6EDD4, 0x708359, 0xCBD6C0, 0xCBD6C
 constexpr DepositMenuLook kFrameMenuLook{0xBEDCD2, 0x0A503C, 0x55C8E1, 0x006000, 0xAFC8BE, 0xC8E6DC};
 // Where the deposit menu opens: above the input bar, 50 pixels from the panel's right edge.
 constexpr int kMenuRightGap = 50;
+// Pixels between the safe box and the keypad opened beside it.
+constexpr double kKeyPadGap = 6;
 
 std::string AmountCaption(int32_t amount) {
     char text[32];
@@ -316,9 +319,34 @@ void CInputBarSilver::ShowNumKeyPad(int show, int32_t challenge, int mode) {
     m_keyPad->SetChallenge(challenge);
     m_keyPad->Clear();
     m_keyPad->SetMode(mode);
-    CentreInView(m_keyPad);
+    PlaceKeyPad();
     m_keyPad->Activate();
     m_keyPad->Refresh();
+}
+
+void CInputBarSilver::PlaceKeyPad() {
+    CentreInView(m_keyPad);
+    if (!m_keyPad || !m_bar || !m_safeBox || !m_safeBox->IsActive()) return;
+    // Beside the open safe box, on the table's side first (the side panel lies to the right), so
+    // the box's figure and buttons stay in sight. Where neither side has room the box moves aside
+    // and the two stand side by side in the middle; where the two do not fit, centred.
+    const double W = m_bar->GetViewWidth(), H = m_bar->GetViewHeight();
+    const double w = m_keyPad->GetWidth(), h = m_keyPad->GetHeight(), boxW = m_safeBox->GetWidth();
+    double x = 0;
+    if (m_safeBox->GetLeft() - kKeyPadGap - w >= 0) {
+        x = m_safeBox->GetLeft() - kKeyPadGap - w / 2;
+    } else if (m_safeBox->GetRight() + kKeyPadGap + w <= W) {
+        x = m_safeBox->GetRight() + kKeyPadGap + w / 2;
+    } else if (w + kKeyPadGap + boxW <= W) {
+        const double left = (W - w - kKeyPadGap - boxW) / 2;
+        x = left + w / 2;
+        m_safeBox->MoveTo(left + w + kKeyPadGap + boxW / 2, m_safeBox->GetY());
+        m_safeBox->Refresh();
+    } else {
+        return;
+    }
+    const double y = std::clamp(m_safeBox->GetY(), h / 2, std::max(h / 2, H - h / 2));
+    m_keyPad->MoveTo(x, y);
 }
 
 int32_t CInputBarSilver::GetKeyPadProof() { return m_keyPad ? m_keyPad->GetProof() : 0; }

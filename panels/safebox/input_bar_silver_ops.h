@@ -59,6 +59,8 @@ private:
     // text is plain: it is shown as it is.
     void Outcome(const std::string& text, int style = 0x30, bool gameBox = false);
     void CentreInView(SceneObject* o);
+    // The keypad beside the open safe box (it covers none of the box's controls), else centred.
+    void PlaceKeyPad();
 
     SceneObject* m_bar;
     SafeBoxServices* m_services;

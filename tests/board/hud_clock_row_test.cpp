@@ -122,6 +122,51 @@ TEST_F(ClockRowTest, DeclarationButtonsShareTheRowsLine) {
     EXPECT_EQ(board->m_btnTiaowuManual->GetY(), y + 60);
 }
 
+// The volume panel opens above the control panel, and above a declaration shown in its column (the
+// group reaches it on narrow tables), also one shown while it is open; a declaration beside its
+// column leaves it low.
+TEST_F(ClockRowTest, VolumePanelOpensAboveTheDecisionsInItsColumn) {
+    SetView(1024, 768);
+    SurfaceEntity* panel = board->m_volumePanel;
+    Button* ting = board->m_btnTing2;
+    ASSERT_TRUE(panel && ting && board->m_btnVolume);
+    panel->SetSize(220, 300);  // the skin's size: the fixture has no picture for it
+    auto close = [&] {
+        if (board->m_btnVolume->IsChecked()) board->Sound().OnVolumeClicked();
+    };
+    board->Declare().HideDeclareButtons();
+    board->Sound().OnVolumeClicked();
+    ASSERT_TRUE(panel->IsActive());
+    const double low = panel->GetBottom(), left = panel->GetLeft(), w = panel->GetWidth(), half = ting->GetWidth() / 2;
+    ASSERT_GT(half, 0);
+    struct Case {
+        double x;  // the ting button's centre
+        bool inColumn, openFirst;
+    };
+    const Case cases[] = {{left + 20 + half, true, false},
+                          {left + 20 + half, true, true},
+                          {left + w - 5 + half, true, false},  // 5 px into the column
+                          {left + w + 5 + half, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << (c.openFirst ? " opened first" : ""));
+        close();
+        board->Declare().HideDeclareButtons();
+        ting->MoveTo(c.x, low - panel->GetHeight() / 2);  // on the panel's middle
+        if (c.openFirst) {
+            board->Sound().OnVolumeClicked();
+            EXPECT_NEAR(panel->GetBottom(), low, 1);
+            board->Declare().ShowDeclareButtons(1, 0);
+        } else {
+            board->Declare().ShowDeclareButtons(1, 0);
+            board->Sound().OnVolumeClicked();
+        }
+        ASSERT_TRUE(panel->IsActive());
+        ASSERT_TRUE(ting->IsActive());
+        EXPECT_NEAR(panel->GetBottom(), c.inColumn ? ting->GetTop() - 4 : low, 1);
+        EXPECT_NEAR(panel->GetLeft(), left, 1);
+    }
+}
+
 TEST_F(ClockRowTest, WhichClaimButtonsTheRowShows) {
     const struct {
         int lookOn, chi;

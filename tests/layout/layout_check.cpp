@@ -34,6 +34,8 @@
 #include "engine/widgets/text_button.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
+#include "mainview/match_display.h"
+#include "mainview/match_result_dialog.h"
 #include "platform/textcodec.h"
 #include "tools/skin/skin_manifest.h"
 
@@ -349,6 +351,7 @@ struct SlidAway {
     SceneEntity* shownSideBar = nullptr;
     Box shownSideArea;
     SceneEntity* volumePanel = nullptr;
+    SceneEntity* resultDimming = nullptr;  // the match result's dimming over the game board
 };
 
 SlidAway& SlidAwayPanels() {
@@ -369,6 +372,8 @@ void FindSlidAwayPanels(ObjectModule* scene, const EntityRect& view) {
         }
         if (auto* board = dynamic_cast<CMahjongBoard*>(e)) found.volumePanel = board->m_volumePanel;
         if (auto* main = dynamic_cast<CGameMainView*>(e)) {
+            if (MatchDisplay* match = main->GetMatchDisplay(); match && match->GetResultDialog())
+                found.resultDimming = match->GetResultDialog()->GetMask();
             CSplitterBar* splitter = main->GetSplitter();
             const EntityRect r = main->GetSubSystemRect();
             const Box area{double(r.left - view.left), double(r.top - view.top), double(r.right - view.left),
@@ -438,6 +443,13 @@ const char* NeededPart(ObjectModule* scene, SceneEntity* e, const EntityRect& vi
     if (IsReplayBarPart(e)) return "replay bar";
     if (InSidePanel(scene, e, view, panels.shownSideBar, panels.shownSideArea)) return "side panel";
     return nullptr;
+}
+
+// The match result's dimming lies on the game board's rectangle on purpose: the match is over for
+// the player, and it takes the board's clicks, the control panel's with them, until the result
+// closes the window. What lies beside the board (the side panel) stays needed.
+bool DimsWithTheBoard(SceneEntity* cover, const char* needed) {
+    return cover && cover == SlidAwayPanels().resultDimming && std::string(needed) == "control panel";
 }
 
 // A window opened over a part of the table by one of its controls (the volume panel): it hides
@@ -911,7 +923,7 @@ void CheckNeededParts(ObjectModule* scene, const std::vector<SceneEntity*>& item
             for (SceneEntity* e : items) {
                 if (told.count(e) || CoverOf(e) || IsAncestor(cover, e)) continue;
                 const char* needed = NeededPart(scene, e, view);
-                if (!needed) continue;
+                if (!needed || DimsWithTheBoard(cover, needed)) continue;
                 const Box ov = Intersect(pb, BoxOf(e, view));
                 if (ov.r - ov.l < 2 || ov.b - ov.t < 2) continue;
                 told.insert(e);

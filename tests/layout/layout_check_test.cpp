@@ -40,24 +40,12 @@ const Known kKnownFindings[] = {
     // it back (SplitterCheck); with the side panel opened there the control panel stays tucked
     // beyond the left edge (slid in it would lie on the own plate) until its show arrow slides it in.
     {"*", "800x600", u8"outside|*|window|*, slid away"},
-    // Open, not mended yet: the match result's dimming mask over the table also lies on the control
-    // panel (the check cannot yet tell a translucent mask from a cover).
-    {"matchresult", "*", u8"covered|SurfaceEntity|*(control panel)|*"},
     // Open, not mended yet: the match wait's large picture figures read 3.9-4.3:1 on the table's
     // green (seen once picture digits were checked).
     {"matchwait", "*", u8"contrast|text '*'|SurfaceEntity in BitmapFontText|*, #FEE299 on *"},
-    // Another player's exit request pops up over the force-quit board when both are open at once
-    // (as on the probe's screen, rarely in play); both boxes can be dragged apart.
-    {"request", "1366x768", u8"overlap|text '家里有急事*|RichEdit in CForceExitReasonBox '请求强退'|*"},
-    // The keypad opens over the safe box it types for, as a part of it, and takes the input
-    // until it closes.
-    {"keypad", "*", u8"overlap|*|*in CNumKeyPadDlg 'NumKeyPadDlg'|*"},
-    {"keypad", "*", u8"overlap|text '*'|Button * in CKwzpSafeBoxDlg 'SafeBoxDlg'|*"},
-    // New findings of the stronger check, reviewed and reported, not mended here: the volume panel
-    // the player opens lies on the 听牌 button at 1024x768 (it closes on any click elsewhere); the
-    // pot panel's small unit glyphs (两, 张) are pale on its background; a chat line's first
-    // character meets the line above it in the match's welcome.
-    {"decisions", "1024x768", u8"overlap|CMahjongSlider|Button 'btn_tingpai' (听牌)*"},
+    // New findings of the stronger check, reviewed and reported, not mended here: the pot panel's
+    // small unit glyphs (两, 张) are pale on its background; a chat line's first character meets
+    // the line above it in the match's welcome.
     {"*open", "800x600", u8"contrast|text '[两张]'|SurfaceEntity 'InfoPanel'|*"},
     {"matchlistopen", "800x600", u8"overlap|text '进'|text '欢迎加入比赛*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face (whose
@@ -181,6 +169,8 @@ const Plant kPlants[] = {
     // A window over the table on what a player needs while it is up: the result window on the
     // control panel.
     {"result_on_panel", "result", {1366, 768}, "covered", {u8"|CKwzpResultBoard 'GameResult'|", u8"(control panel)"}},
+    // The match result's dimming, which may lie on the board's control panel, over the side panel too.
+    {"dimming_on_side_panel", "matchresult", {1366, 768}, "covered", {u8"covered|SurfaceEntity|", u8"(side panel)"}},
     // Text over text: the result table's 状态 column on the names.
     {"status_on_names", "result", {1024, 768}, "overlap", {u8"|text '东", u8"in CKwzpResultBoard"}},
     // Tile over tile: the own hand 0.6 of a tile apart, where no button is near.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/ui_events.h"
 #include "engine/core/picture_entity.h"
 #include "engine/widgets/skin/request_boxes.h"
 #include "mainview/board_factory.h"
@@ -171,6 +172,53 @@ TEST_F(AutoPlayBannerTest, OpenRequestBoxKeepsClearAfterANewLayout) {
         g_spotBoard->asked.clear();
         view->OnLayout();
         for (const auto& a : g_spotBoard->asked) EXPECT_NE(a[0], w) << "a closed box was placed";
+    }
+}
+
+// The force-quit board opens in the board's middle, but not on another player's exit request that
+// rests there already: beside it, inside the board. Elsewhere the request leaves it in the middle.
+TEST_F(AutoPlayBannerTest, ForceQuitBoardOpensBesideAnExitRequestAtRest) {
+    host.work = host.window = plat::Rect{0, 0, 800, 600};
+    MakeView(800, 600);
+    ASSERT_EQ(view->GetMainGame(), g_spotBoard);
+    const EntityRect r = view->GetMainGameRect();
+    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+    uint8_t payload[84] = {};
+    const int32_t id = 77;
+    std::memcpy(payload, &id, 4);
+    auto meets = [](SceneEntity* a, SceneEntity* b) {
+        return a->GetLeft() < b->GetRight() && b->GetLeft() < a->GetRight() && a->GetTop() < b->GetBottom() &&
+               b->GetTop() < a->GetBottom();
+    };
+    struct Case {
+        int dx, dy;  // the request's rest from the board's middle
+        bool moved;
+    };
+    for (const Case c : {Case{-120, 0, true}, Case{0, 60, true}, Case{100, -40, true}, Case{0, 220, false}}) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        g_spotBoard->spot = std::pair{int(cx) + c.dx, int(cy) + c.dy};
+        view->ShowExitRequest(payload, sizeof payload);
+        const auto requests = Boxes<CExitRequestBox>();
+        ASSERT_FALSE(requests.empty());
+        CExitRequestBox* request = requests.back();
+        view->ShowForceQuitBoard();
+        CForceExitReasonBox* board = view->GetForceQuitBoard();
+        ASSERT_NE(board, nullptr);
+        Run(3000);  // the request has risen to its rest
+        ASSERT_NEAR(request->GetX(), cx + c.dx, 1);
+        EXPECT_FALSE(meets(board, request));
+        EXPECT_GE(board->GetLeft(), r.left - 1);
+        EXPECT_LE(board->GetRight(), r.right + 1);
+        EXPECT_GE(board->GetTop(), r.top - 1);
+        EXPECT_LE(board->GetBottom(), r.bottom + 1);
+        if (!c.moved) {
+            EXPECT_NEAR(board->GetX(), cx, 1);
+            EXPECT_NEAR(board->GetY(), cy, 1);
+        }
+        const ObjectEvent cancel = MakeObjectEvent(view->GetId(), Wire(UiEvent::ViewForceQuitCancel), 0, 0);
+        board->Deactivate();
+        view->HandleEvent(&cancel);
+        request->Deactivate();
     }
 }
 

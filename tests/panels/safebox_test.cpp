@@ -180,6 +180,55 @@ TEST_F(KeyPadTest, ClosingWipesTheDigitsAndAShownKeypadKeepsItsState) {
     EXPECT_FALSE(pad->IsActive());
 }
 
+// The keypad the take dialog asks for opens beside the safe box, in the view: the box's figure
+// and buttons stay in sight; where neither side has room the box moves aside. Without the box it
+// is centred.
+TEST_F(KeyPadTest, OpensBesideTheOpenSafeBox) {
+    auto overlaps = [](SceneEntity* a, SceneEntity* b) {
+        return a->GetLeft() < b->GetRight() && b->GetLeft() < a->GetRight() && a->GetTop() < b->GetBottom() &&
+               b->GetTop() < a->GetBottom();
+    };
+    ops->OpenSafeBox();
+    CSafeBoxDlg* box = ops->GetSafeBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->GetWidth(), 1);
+    const double W = bar->GetViewWidth(), H = bar->GetViewHeight();
+    struct Case {
+        double boxX;  // the safe box's centre as the user left it
+        const char* where;
+    };
+    for (const Case& c : {Case{W / 2, "centred"}, Case{W - box->GetWidth() / 2, "at the right edge"},
+                          Case{box->GetWidth() / 2, "at the left edge"}}) {
+        SCOPED_TRACE(c.where);
+        ops->ShowNumKeyPad(0, 0, 0);
+        box->MoveTo(c.boxX, H / 2);
+        CNumKeyPadDlg* pad = Open(0, 0);
+        ASSERT_NE(pad, nullptr);
+        EXPECT_FALSE(overlaps(pad, box));
+        EXPECT_GE(pad->GetLeft(), 0);
+        EXPECT_LE(pad->GetRight(), W);
+        EXPECT_GE(pad->GetTop(), 0);
+        EXPECT_LE(pad->GetBottom(), H);
+        EXPECT_NEAR(pad->GetY(), box->GetY(), 1);
+    }
+    // A view too narrow for the keypad on either side of the box: the box moves aside.
+    const double boxW = box->GetWidth(), padW = ops->GetKeyPad()->GetWidth();
+    paint->SetViewSize(int32_t(boxW + padW + 20), int32_t(H));
+    const double narrow = bar->GetViewWidth();
+    ASSERT_LT(narrow, 2 * padW + boxW);
+    ops->ShowNumKeyPad(0, 0, 0);
+    box->MoveTo(narrow / 2, H / 2);
+    CNumKeyPadDlg* pad = Open(0, 0);
+    EXPECT_FALSE(overlaps(pad, box));
+    EXPECT_GE(std::min(pad->GetLeft(), box->GetLeft()), 0);
+    EXPECT_LE(std::max(pad->GetRight(), box->GetRight()), narrow);
+    paint->SetViewSize(int32_t(W), int32_t(H));
+    ops->ShowNumKeyPad(0, 0, 0);
+    box->Close();
+    Open(0, 1);
+    EXPECT_NEAR(ops->GetKeyPad()->GetX(), W / 2, 1);
+}
+
 TEST_F(KeyPadTest, EveryShowingShufflesWithTheSystemsRandomSource) {
     // Fisher-Yates: one draw per position from the last, each below its position + 1.
     std::vector<uint32_t> bounds;

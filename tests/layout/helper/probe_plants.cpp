@@ -18,6 +18,8 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "mainview/kwzp_main_view.h"
+#include "mainview/match_display.h"
+#include "mainview/match_result_dialog.h"
 #include "mainview/player_card.h"
 #include "panels/chat/chat_box.h"
 #include "panels/chat/chat_view.h"
@@ -194,6 +196,14 @@ bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width)
         // In the window, whether the panel is out or tucked away by then.
         Move(face, std::max(0.0, panel->GetLeft()) + face->GetWidth() / 2 + 4,
              panel->GetTop() + 20 - face->GetHeight() / 2);
+    } else if (plant == "dimming_on_side_panel") {
+        // The match result's dimming over the whole window, the side panel with the board.
+        MatchDisplay* match = s->view->GetMatchDisplay();
+        SurfaceEntity* mask = match && match->GetResultDialog() ? match->GetResultDialog()->GetMask() : nullptr;
+        if (!mask) return false;
+        const EntityRect v = objects->GetViewRect();
+        mask->SetSize(v.right - v.left, v.bottom - v.top);
+        Move(mask, (v.left + v.right) / 2.0, (v.top + v.bottom) / 2.0);
     } else if (plant == "status_on_names") {
         // A player row's 状态 column drawn half a character right of the name's start, over the name.
         CKwzpResultListItem* row = FirstPlayerRow(objects);
