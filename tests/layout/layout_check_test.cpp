@@ -54,11 +54,9 @@ const Known kKnownFindings[] = {
     {"keypad", "*", u8"overlap|*|*in CNumKeyPadDlg 'NumKeyPadDlg'|*"},
     {"keypad", "*", u8"overlap|text '*'|Button * in CKwzpSafeBoxDlg 'SafeBoxDlg'|*"},
     // New findings of the stronger check, reviewed and reported, not mended here: the volume panel
-    // the player opens lies on the 听牌 button at 1024x768 (it closes on any click elsewhere); the
-    // pot panel's small unit glyphs (两, 张) are pale on its background; a chat line's first
-    // character meets the line above it in the match's welcome.
+    // the player opens lies on the 听牌 button at 1024x768 (it closes on any click elsewhere); a
+    // chat line's first character meets the line above it in the match's welcome.
     {"decisions", "1024x768", u8"overlap|CMahjongSlider|Button 'btn_tingpai' (听牌)*"},
-    {"*open", "800x600", u8"contrast|text '[两张]'|SurfaceEntity 'InfoPanel'|*"},
     {"matchlistopen", "800x600", u8"overlap|text '进'|text '欢迎加入比赛*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face (whose
     // shade there follows the box's width).
