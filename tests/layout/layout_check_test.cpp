@@ -43,9 +43,6 @@ const Known kKnownFindings[] = {
     // Open, not mended yet: the match result's dimming mask over the table also lies on the control
     // panel (the check cannot yet tell a translucent mask from a cover).
     {"matchresult", "*", u8"covered|SurfaceEntity|*(control panel)|*"},
-    // Open, not mended yet: the match wait's large picture figures read 3.9-4.3:1 on the table's
-    // green (seen once picture digits were checked).
-    {"matchwait", "*", u8"contrast|text '*'|SurfaceEntity in BitmapFontText|*, #FEE299 on *"},
     // Another player's exit request pops up over the force-quit board when both are open at once
     // (as on the probe's screen, rarely in play); both boxes can be dragged apart.
     {"request", "1366x768", u8"overlap|text '家里有急事*|RichEdit in CForceExitReasonBox '请求强退'|*"},
