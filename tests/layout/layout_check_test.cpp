@@ -50,11 +50,9 @@ const Known kKnownFindings[] = {
     // until it closes.
     {"keypad", "*", u8"overlap|*|*in CNumKeyPadDlg 'NumKeyPadDlg'|*"},
     {"keypad", "*", u8"overlap|text '*'|Button * in CKwzpSafeBoxDlg 'SafeBoxDlg'|*"},
-    // New findings of the stronger check, reviewed and reported, not mended here: the volume panel
-    // the player opens lies on the 听牌 button at 1024x768 (it closes on any click elsewhere); a
-    // chat line's first character meets the line above it in the match's welcome.
+    // A new finding of the stronger check, reviewed and reported, not mended here: the volume panel
+    // the player opens lies on the 听牌 button at 1024x768 (it closes on any click elsewhere).
     {"decisions", "1024x768", u8"overlap|CMahjongSlider|Button 'btn_tingpai' (听牌)*"},
-    {"matchlistopen", "800x600", u8"overlap|text '进'|text '欢迎加入比赛*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face (whose
     // shade there follows the box's width).
     {"request", "*",
@@ -176,6 +174,9 @@ const Plant kPlants[] = {
     // A window over the table on what a player needs while it is up: the result window on the
     // control panel.
     {"result_on_panel", "result", {1366, 768}, "covered", {u8"|CKwzpResultBoard 'GameResult'|", u8"(control panel)"}},
+    // A chat line 7 px below the one above it, in a band of the pane cleared first (what was
+    // written there before is gone, the two lines are not).
+    {"chat_line_on_line", "matchlistopen", {800, 600}, "overlap", {u8"text '上面的一行字'", u8"text '下面的一行字'"}},
     // Text over text: the result table's 状态 column on the names.
     {"status_on_names", "result", {1024, 768}, "overlap", {u8"|text '东", u8"in CKwzpResultBoard"}},
     // Tile over tile: the own hand 0.6 of a tile apart, where no button is near.
