@@ -110,6 +110,8 @@ BitmapFontText* MatchDisplay::NewWordText(const char* word, const char* characte
     text->Create(40, 42, kTextStyle);
     text->LoadGlyphs(characters, word);
     text->LoadGlyphs("0123456789", "digit_waitmatchstart");
+    // Pale gold on the table's light green reads poorly; a dark plate under the words.
+    text->SetBacking("word_waitmatchplate");
     text->SetTopMost();
     return text;
 }

@@ -111,14 +111,59 @@ int32_t BitmapFontText::MeasureWidth(const char* text) const {
     return x;
 }
 
+void BitmapFontText::SetBacking(const char* pictureName) {
+    m_backing = PictureInfo{};
+    if (pictureName) GetPictureInfo(&m_backing, pictureName, 0);
+}
+
 void BitmapFontText::SetText(const char* text) {
     if (!m_surface) return;
     const int32_t width = MeasureWidth(text);
     m_surface->Resize(width, m_cellHeight);
     m_surface->SetSize(width, m_cellHeight);
     m_surface->Clear();
+    int32_t left = 0, right = 0;
+    if (m_backing.image && m_backing.width > 0) GlyphSpan(text, &left, &right);
+    if (right > left) {
+        // Under the glyphs only (a line break or space at an end shows none); the plate's ends (a
+        // quarter of it each) as they are, so its rounded corners stay round.
+        const int32_t span = right - left;
+        const int32_t end = std::min(m_backing.width / 4, span / 2);
+        auto part = [&](int32_t srcX, int32_t srcW, int32_t x, int32_t w) {
+            if (srcW <= 0 || w <= 0) return;
+            PictureInfo p = m_backing;
+            p.srcX = m_backing.srcX + srcX;
+            p.width = srcW;
+            m_surface->DrawPicture(&p, x, 0, w, m_cellHeight, 0.0, 1.0);
+        };
+        part(0, end, left, end);
+        part(end, m_backing.width - 2 * end, left + end, span - 2 * end);
+        part(m_backing.width - end, end, right - end, end);
+    }
     DrawString(m_surface, 0, 0, text, BITMAPTEXT_DRAW_LEFT);
     Align();
+}
+
+void BitmapFontText::GlyphSpan(const char* text, int32_t* left, int32_t* right) const {
+    *left = *right = 0;
+    if (!text) return;
+    const size_t n = std::strlen(text);
+    const int32_t W = m_cellWidth, s = m_spacing;
+    const bool proportional = (m_flags & BITMAPTEXT_PROPORTIONAL) != 0;
+    bool any = false;
+    int32_t x = 0;
+    for (size_t i = 0; i < n;) {
+        size_t len = 0;
+        const PictureInfo* g = FindGlyph(CharAt(text, n, i, &len));
+        i += len;
+        const int32_t w = proportional && g ? g->width : len == 2 ? W : W / 2;
+        if (g) {
+            if (!any) *left = x;
+            *right = x + w;
+            any = true;
+        }
+        x += w + (len == 2 || (proportional && g) ? s : s / 2);
+    }
 }
 
 void BitmapFontText::DrawString(SurfaceEntity* target, double x, double y, const char* text, int32_t mode) {

@@ -39,6 +39,9 @@ public:
     virtual void DrawString(SurfaceEntity* target, double x, double y, const char* text, int32_t mode);
     virtual void Align();
     virtual void SetSpacing(int32_t pixels) { m_spacing = pixels; }
+    // A plate SetText lays under the whole text from then on (its ends kept, its middle
+    // stretched): light glyphs read on it wherever the text stands. A missing picture lays none.
+    void SetBacking(const char* pictureName);
 
     // The width SetText gives the text.
     int32_t MeasureWidth(const char* text) const;
@@ -52,8 +55,12 @@ protected:
     uint32_t m_flags = 0;
 
 private:
+    // The columns from the first glyph the text shows to the end of its last (none: left >= right).
+    void GlyphSpan(const char* text, int32_t* left, int32_t* right) const;
+
     SurfaceEntity* m_surface = nullptr;
     std::map<uint32_t, PictureInfo> m_glyphs;
+    PictureInfo m_backing;
     int32_t m_cellWidth = 0;
     int32_t m_cellHeight = 0;
     int32_t m_spacing = 0;

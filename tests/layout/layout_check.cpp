@@ -50,6 +50,7 @@ constexpr int kMinTextHeight = 12;
 struct Recorded {
     TextInkCell cell;
     std::string leftOut;
+    std::vector<uint32_t> drawn;  // the cell's pixels inside the buffer as the character left them
 };
 
 std::vector<Recorded>& Cells() {
@@ -58,8 +59,12 @@ std::vector<Recorded>& Cells() {
 }
 
 void RecordCell(const TextInkCell& cell) {
-    Recorded r{cell, cell.leftOut ? std::string(cell.leftOut) : std::string()};
+    Recorded r{cell, cell.leftOut ? std::string(cell.leftOut) : std::string(), {}};
     r.cell.leftOut = nullptr;
+    if (cell.pixels && r.leftOut.empty())
+        for (int32_t y = std::max(0, cell.top); y < std::min(cell.bufferHeight, cell.top + cell.height); ++y)
+            for (int32_t x = std::max(0, cell.left); x < std::min(cell.bufferWidth, cell.left + cell.width); ++x)
+                r.drawn.push_back(cell.pixels[size_t(y) * cell.bufferWidth + x]);
     Cells().push_back(std::move(r));
 }
 
@@ -514,12 +519,13 @@ struct Run {
     bool underWindow = false;                        // text of the table a window lies on
 };
 
-// The characters drawn last in each place: one drawn over most of an earlier one (the surface
-// cleared and written again, a pane scrolled) replaces it, whatever ink of its colour remains.
-std::vector<TextInkCell> LatestCells() {
+// The characters drawn last in each place (their places in Cells()): one drawn over most of an
+// earlier one (the surface cleared and written again, a pane scrolled) replaces it, whatever ink
+// of its colour remains.
+std::vector<size_t> LatestCells() {
     std::map<const uint32_t*, std::map<int32_t, std::vector<TextInkCell>>> kept;  // by buffer, by row band
     constexpr int32_t kBand = 16;
-    std::vector<TextInkCell> out;
+    std::vector<size_t> out;
     const std::vector<Recorded>& cells = Cells();
     for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
         const TextInkCell& c = it->cell;
@@ -540,10 +546,47 @@ std::vector<TextInkCell> LatestCells() {
         }
         if (covered) continue;
         bands[c.top / kBand].push_back(c);
-        out.push_back(c);
+        out.push_back(size_t(cells.rend() - it) - 1);
     }
     std::reverse(out.begin(), out.end());
     return out;
+}
+
+// Whether the buffer (live, of the size it had) was wiped under the i-th character since it was
+// drawn (cleared, filled, a picture laid on it): of its ink as drawn, less than half is still
+// there. Its ink under characters drawn there later counts for neither: those show over it.
+bool Wiped(size_t i, const std::vector<size_t>& sameBuffer) {
+    const Recorded& r = Cells()[i];
+    const TextInkCell& c = r.cell;
+    const int32_t x0 = std::max(0, c.left), x1 = std::min(c.bufferWidth, c.left + c.width);
+    const int32_t y0 = std::max(0, c.top), y1 = std::min(c.bufferHeight, c.top + c.height);
+    if (x0 >= x1 || y0 >= y1 || r.drawn.size() != size_t(x1 - x0) * size_t(y1 - y0)) return false;
+    std::vector<const TextInkCell*> later;
+    for (size_t j : sameBuffer) {
+        const TextInkCell& k = Cells()[j].cell;
+        if (j > i && Cells()[j].leftOut.empty() && k.left < x1 && k.left + k.width > x0 && k.top < y1 &&
+            k.top + k.height > y0)
+            later.push_back(&k);
+    }
+    const uint32_t target = RgbOf(c.colour);
+    int nearest = 1 << 30;
+    for (uint32_t px : r.drawn)
+        if ((px >> 24) >= 128) nearest = std::min(nearest, Distance(px, target));
+    int ink = 0, kept = 0;
+    size_t k = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x, ++k) {
+            const uint32_t px = r.drawn[k];
+            if ((px >> 24) < 128 || Distance(px, target) > nearest + 40) continue;
+            if (std::any_of(later.begin(), later.end(), [&](const TextInkCell* l) {
+                    return x >= l->left && x < l->left + l->width && y >= l->top && y < l->top + l->height;
+                }))
+                continue;
+            ++ink;
+            const uint32_t now = c.pixels[size_t(y) * c.bufferWidth + x];
+            if ((now >> 24) >= 128 && Distance(now, px) <= 40) ++kept;
+        }
+    return ink > 0 && kept * 2 < ink;
 }
 
 // Text the renderer stopped before (it did not fit): the line it ends still shows, and nothing
@@ -578,18 +621,22 @@ int SideOf(int32_t x, int32_t y, int32_t l, int32_t t, int32_t r, int32_t b) {
 // cell, and the frame shows the surface's own pixels there (nothing covers it).
 std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& surfaces, const EntityRect& view,
                              const std::vector<uint32_t>& frame, int32_t width, int32_t height) {
-    std::map<std::tuple<const uint32_t*, int32_t, int32_t>, TextInkCell> last;
-    for (const TextInkCell& c : LatestCells()) last[{c.pixels, c.top, c.left}] = c;
+    std::map<std::tuple<const uint32_t*, int32_t, int32_t>, size_t> last;
+    std::map<const uint32_t*, std::vector<size_t>> byBuffer;
+    for (size_t i = 0; i < Cells().size(); ++i) byBuffer[Cells()[i].cell.pixels].push_back(i);
+    for (size_t i : LatestCells()) last[{Cells()[i].cell.pixels, Cells()[i].cell.top, Cells()[i].cell.left}] = i;
     std::map<std::tuple<SurfaceEntity*, bool, int32_t, int32_t, uint32_t>,
              std::vector<std::pair<TextInkCell, uint32_t>>>
         lines;
     std::map<std::tuple<const uint32_t*, int32_t, int32_t>, int> partial;
-    for (const auto& [key, c] : last) {
+    for (const auto& [key, index] : last) {
+        const TextInkCell& c = Cells()[index].cell;
         auto it = surfaces.find(c.pixels);
         if (it == surfaces.end() || c.width <= 0 || c.height <= 0) continue;
         SurfaceEntity* s = it->second;
         const ShownPart part = ShownPartOf(s);
         if (part.bufferWidth != c.bufferWidth || part.bufferHeight != c.bufferHeight) continue;
+        if (Wiped(index, byBuffer[c.pixels])) continue;  // the surface no longer holds this character
         // The strongest ink of the cell: thin or half transparent strokes never reach the colour
         // asked for, and the player sees them paler.
         const uint32_t target = RgbOf(c.colour);

@@ -40,14 +40,6 @@ const Known kKnownFindings[] = {
     // it back (SplitterCheck); with the side panel opened there the control panel stays tucked
     // beyond the left edge (slid in it would lie on the own plate) until its show arrow slides it in.
     {"*", "800x600", u8"outside|*|window|*, slid away"},
-    // Open, not mended yet: the match wait's large picture figures read 3.9-4.3:1 on the table's
-    // green (seen once picture digits were checked).
-    {"matchwait", "*", u8"contrast|text '*'|SurfaceEntity in BitmapFontText|*, #FEE299 on *"},
-    // New findings of the stronger check, reviewed and reported, not mended here: the pot panel's
-    // small unit glyphs (两, 张) are pale on its background; a chat line's first character meets
-    // the line above it in the match's welcome.
-    {"*open", "800x600", u8"contrast|text '[两张]'|SurfaceEntity 'InfoPanel'|*"},
-    {"matchlistopen", "800x600", u8"overlap|text '进'|text '欢迎加入比赛*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face (whose
     // shade there follows the box's width).
     {"request", "*",
@@ -171,6 +163,9 @@ const Plant kPlants[] = {
     {"result_on_panel", "result", {1366, 768}, "covered", {u8"|CKwzpResultBoard 'GameResult'|", u8"(control panel)"}},
     // The match result's dimming, which may lie on the board's control panel, over the side panel too.
     {"dimming_on_side_panel", "matchresult", {1366, 768}, "covered", {u8"covered|SurfaceEntity|", u8"(side panel)"}},
+    // A chat line 7 px below the one above it, in a band of the pane cleared first (what was
+    // written there before is gone, the two lines are not).
+    {"chat_line_on_line", "matchlistopen", {800, 600}, "overlap", {u8"text '上面的一行字'", u8"text '下面的一行字'"}},
     // Text over text: the result table's 状态 column on the names.
     {"status_on_names", "result", {1024, 768}, "overlap", {u8"|text '东", u8"in CKwzpResultBoard"}},
     // Tile over tile: the own hand 0.6 of a tile apart, where no button is near.

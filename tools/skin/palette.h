@@ -16,8 +16,9 @@ constexpr uint32_t kFeltDark = 0xFF155237;
 constexpr uint32_t kGold = 0xFFE8B850;
 constexpr uint32_t kGoldDark = 0xFFA87A22;
 constexpr uint32_t kGoldLight = 0xFFFFE39A;
-// The halo of pale gold words and figures: kGoldDark shaded until kGoldLight reads on it.
-constexpr uint32_t kGoldDeep = 0xFF835F1B;
+// The halo of pale gold words and figures: kGoldDark shaded until kGoldLight reads on it with room
+// to spare (6:1): round a small glyph the halo is most of what lies beside the strokes.
+constexpr uint32_t kGoldDeep = 0xFF6A4C14;
 constexpr uint32_t kBoard = 0xFF153B2B;
 constexpr uint32_t kBoardLight = 0xFF2A634A;
 constexpr uint32_t kRed = 0xFFB42D26;

@@ -256,6 +256,7 @@ const Entry kPictures[] = {
     {"word_washturn", K::Word, 40, 42, 6, P::Frame, "定局淘汰第轮", kToneGold},
     {"word_resttable", K::Word, 40, 42, 11, P::Frame, "还有桌游戏中前名晋级，", kToneGold},
     {"digit_waitmatchstart", K::Digits, 26, 42, 10, P::Frame, "", kToneGold},
+    {"word_waitmatchplate", K::Plate, 80, 42, 1, P::Frame, "", kToneDark},
     {"MatchResultDlg", K::Panel, 360, 220, 1, P::Frame, "比赛成绩", 0},
     {"digit_MatchRank", K::Digits, 20, 30, 10, P::Frame, "", kToneRed},
     {"char_第", K::Glyph, 30, 30, 1, P::Frame, "第", kToneGold},

@@ -183,6 +183,39 @@ TEST_F(BitmapTextTest, DrawStringModes) {
     }
 }
 
+// A plate laid under the text's glyphs: between them it shows, beyond them (a space before, a
+// line break after) the surface stays clear; its ends are its own, its middle stretched.
+TEST_F(BitmapTextTest, BackingPlateLiesUnderTheGlyphsOnly) {
+    // Glyph: blue 0x55 on its left half, clear on the right. Plate 16 wide: ends of 4 in blue 0xAA and
+    // 0xCC, the middle 0xBB.
+    AddPicture("glyph", 10, 10, 1, [](int32_t, int32_t x, int32_t) { return x < 5 ? 0xFF000055u : 0u; });
+    AddPicture("plate", 16, 10, 1, [](int32_t, int32_t x, int32_t) {
+        return 0xFF000000u | (x < 4 ? 0xAAu : x < 12 ? 0xBBu : 0xCCu);
+    });
+    auto* t = Add(new BitmapFontText);
+    t->Create(20, 10, 0);
+    t->AddGlyph("x", Picture("glyph"));
+    auto blueAt = [t](int32_t x) {
+        SurfaceEntity* s = t->GetSurface();
+        return s->GetPixelAlpha(x, 5) ? s->GetPixels()[5 * s->GetSurfaceWidth() + x] & 0xFF : 0u;
+    };
+    // " xx\r\n": the glyphs at 10-20 and 20-30 of 50.
+    t->SetText(" xx\r\n");
+    EXPECT_EQ(blueAt(16), 0u);  // no plate asked for
+    t->SetBacking("plate");
+    t->SetText(" xx\r\n");
+    EXPECT_EQ(t->GetSurface()->GetWidth(), 50);  // the text's own width, as without the plate
+    struct Case {
+        int32_t x;
+        uint32_t blue;
+    } cases[] = {{5, 0}, {12, 0x55}, {16, 0xBB}, {22, 0x55}, {25, 0xBB}, {28, 0xCC}, {35, 0}, {45, 0}};
+    // Within one: a glyph's opaque pixel laid on the plate is blended, and rounded down.
+    for (const Case& c : cases) EXPECT_NEAR(double(blueAt(c.x)), double(c.blue), 1.0) << "at " << c.x;
+    t->SetBacking("none");  // no such picture: no plate
+    t->SetText(" xx\r\n");
+    EXPECT_EQ(blueAt(16), 0u);
+}
+
 // The frame's nine pieces, each a colour of its own: a 60 x 40 skin with a 2-pixel ring.
 uint32_t SkinColour(int32_t, int32_t x, int32_t y) {
     const int32_t col = x < 2 ? 0 : x < 58 ? 1 : 2;

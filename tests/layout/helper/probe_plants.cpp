@@ -179,6 +179,21 @@ bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width)
         canvas->SetFont(12, 400, nullptr);
         canvas->DrawTextAt(4, shown.srcY + shown.height - 14, "灰色的一行字在这里");
         canvas->Refresh();
+    } else if (plant == "chat_line_on_line") {
+        // Low in the chat's pane a band cleared and two lines written in it, the second 7 px below the
+        // first: its characters meet the line above.
+        CChatBox* box = s->bar ? s->bar->GetChatBox() : nullptr;
+        SurfaceEntity* canvas = box && box->GetView() ? box->GetView()->GetCanvas() : nullptr;
+        if (!canvas) return false;
+        PictureInfo shown;
+        canvas->GetPictureInfo(&shown);
+        const int32_t top = shown.srcY + shown.height - 28;
+        canvas->FillRect(0, top, canvas->GetSurfaceWidth(), top + 24);
+        canvas->SetTextColour(0x0000E5, 1.0);
+        canvas->SetFont(12, 400, nullptr);
+        canvas->DrawTextAt(4, top + 2, "上面的一行字");
+        canvas->DrawTextAt(4, top + 9, "下面的一行字");
+        canvas->Refresh();
     } else if (plant == "lottery_on_slider") {
         // The table's 抽奖 button on the open volume panel's music slider.
         Button* lottery = s->board->Lottery().m_lotteryButton;
