@@ -243,10 +243,17 @@ private:
                 std::snprintf(line, sizeof line, "button %u %d %d\n", button->GetCommand().code, x, y);
             } else if (auto* tile = dynamic_cast<CMahjongCardLayer*>(e)) {
                 // What lies on the table, for comparing a table with another (a replay's end with
-                // the live one): "meld SEAT TILE KIND" (TILE -1 face down), "discard SEAT TILE".
+                // the live one): "meld SEAT TILE KIND" (TILE -1 face down), "discard SEAT TILE",
+                // "laid SEAT TILE" (a hand laid down at the round's end; TILE -1 face down).
                 if (tile->m_place == PLACE_HAND && tile->m_meldKind != 0 && !tile->m_standing) {
                     std::snprintf(line, sizeof line, "meld %d %d %d\n", tile->m_seat,
                                   tile->m_faceShown ? tile->m_tile : -1, tile->m_meldKind);
+                    text += line;
+                    return;
+                }
+                if (tile->m_place == PLACE_LAID_DOWN) {
+                    std::snprintf(line, sizeof line, "laid %d %d\n", tile->m_seat,
+                                  tile->m_faceShown ? tile->m_tile : -1);
                     text += line;
                     return;
                 }

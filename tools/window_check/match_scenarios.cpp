@@ -40,21 +40,6 @@ bool WaitFor(const MatchHooks& h, const std::string& what, Pred pred, int second
 
 bool Visible(const MapNamed* n) { return n && n->x >= 0; }
 
-// The replay is seen from the recording user's seat: the hand at the bottom shows its faces.
-// Empty when it does; else what is wrong.
-std::string BottomHandProblem(const WindowMap& m) {
-    const std::vector<MapTile> bottom = m.BottomTiles();
-    if (bottom.empty()) return "no hand at the bottom of the replay board";
-    int backs = 0;
-    for (const MapTile& t : bottom) {
-        if (t.face < 0) return "the screen map does not tell the tiles' faces";
-        backs += t.face == 0;
-    }
-    if (backs == 0) return "";
-    return "the hand at the bottom of the replay shows " + std::to_string(backs) + " of its " +
-           std::to_string(bottom.size()) + " tiles face down (seat " + std::to_string(bottom.front().seat) + ")";
-}
-
 }  // namespace
 
 bool ReadMatchEntry(const std::string& db, int matchId, int user, MatchEntryRow* out, std::string* error) {
@@ -232,7 +217,7 @@ bool CheckReplayBoard(const MatchHooks& h, int timeoutS, const std::string& live
     do {
         Sleep(800);
         if (!h.refresh()) return false;
-        dealt = BottomHandProblem(h.map());
+        dealt = OwnHandFaceProblem(h.map(), h.map().OwnSeat());
     } while (!dealt.empty() && Seconds(shown) < 20);
     const std::vector<int> first = HandCodes(h.map());
     const int replaySeat = h.map().OwnSeat();
@@ -251,9 +236,10 @@ bool CheckReplayBoard(const MatchHooks& h, int timeoutS, const std::string& live
     if (!changed) return false;
     Sleep(1500);
     h.shot("06-replay-steps");
-    // By now the round may be over and the hands laid down: only standing tiles are judged.
+    // By now the round may be over and the own hand laid down: the seat the replay started with is
+    // judged, never the lowest hand still standing (another seat's, face down).
     if (!h.refresh()) return false;
-    if (const std::string problem = BottomHandProblem(h.map()); !problem.empty() && !h.map().BottomTiles().empty())
+    if (const std::string problem = OwnHandFaceProblem(h.map(), replaySeat); !problem.empty())
         return h.fail(problem + " after the steps");
     std::printf("window check: replay board played %zu tiles at the start, %zu after the steps\n", first.size(),
                 HandCodes(h.map()).size());

@@ -286,7 +286,7 @@ namespace {
 
 // The table by seats counted from the own seat (0 the own, then in turn), sorted within each.
 struct SeatPiles {
-    std::map<int, std::vector<int>> hand, melds, discards;
+    std::map<int, std::vector<int>> hand, melds, discards, laid;
 };
 
 void PilesOf(const WindowMap& map, int own, SeatPiles* out) {
@@ -294,7 +294,8 @@ void PilesOf(const WindowMap& map, int own, SeatPiles* out) {
     for (const MapTile& t : map.tiles) out->hand[place(t.seat)].push_back(t.tile);
     for (const MapMeldTile& m : map.melds) out->melds[place(m.seat)].push_back(m.tile * 16 + m.kind);
     for (const MapDiscard& d : map.discards) out->discards[place(d.seat)].push_back(d.tile);
-    for (auto* piles : {&out->hand, &out->melds, &out->discards})
+    for (const MapLaidTile& l : map.laid) out->laid[place(l.seat)].push_back(l.tile);
+    for (auto* piles : {&out->hand, &out->melds, &out->discards, &out->laid})
         for (auto& [seat, tiles] : *piles) std::sort(tiles.begin(), tiles.end());
 }
 
@@ -321,7 +322,8 @@ std::string TableEndProblem(const WindowMap& live, int liveSeat, const WindowMap
         const std::map<int, std::vector<int>>& replay;
     } piles[] = {{"standing hand", a.hand, b.hand},
                  {"melds (tile x 16 + kind)", a.melds, b.melds},
-                 {"discards", a.discards, b.discards}};
+                 {"discards", a.discards, b.discards},
+                 {"laid-down hand (-1 face down)", a.laid, b.laid}};
     for (const auto& p : piles)
         for (int seat = 0; seat < 4; ++seat) {
             const auto l = p.live.find(seat), r = p.replay.find(seat);
@@ -333,6 +335,27 @@ std::string TableEndProblem(const WindowMap& live, int liveSeat, const WindowMap
                        " after the own as" + Tiles(rt) + ", the live table ended with" + Tiles(lt);
         }
     return "";
+}
+
+std::string OwnHandFaceProblem(const WindowMap& map, int seat) {
+    const std::vector<MapTile> standing = map.SeatTiles(seat);
+    int backs = 0, count = 0;
+    for (const MapTile& t : standing) {
+        if (t.face < 0) return "the screen map does not tell the tiles' faces";
+        backs += t.face == 0;
+        ++count;
+    }
+    // A hand laid down after its hu stands no more: its laid tiles show their faces.
+    if (standing.empty())
+        for (const MapLaidTile& l : map.laid)
+            if (l.seat == seat) {
+                backs += l.tile < 0;
+                ++count;
+            }
+    if (count == 0) return "no hand at the bottom of the replay board";
+    if (backs == 0) return "";
+    return "the hand at the bottom of the replay shows " + std::to_string(backs) + " of its " + std::to_string(count) +
+           " tiles face down (seat " + std::to_string(seat) + (standing.empty() ? ", laid down)" : ")");
 }
 
 int IniVoice(const std::string& ini) {

@@ -74,9 +74,15 @@ std::string UserListProblem(const WindowMap& map, const AccountFigures& account)
 std::string PlayerCardProblem(const WindowMap& map, const AccountFigures& account);
 
 // "" when the replay's end shows the table the live round ended with: the own seat's standing
-// hand (when both still stand), and every seat's melds and discards; else the first difference.
-// Seats are counted from the own seat of each (`liveSeat`, `replaySeat`: the map's seat numbers).
+// hand (when both still stand), and every seat's melds, discards and laid-down hand (with the
+// faces shown); else the first difference. Seats are counted from the own seat of each
+// (`liveSeat`, `replaySeat`: the map's seat numbers).
 std::string TableEndProblem(const WindowMap& live, int liveSeat, const WindowMap& replay, int replaySeat);
+
+// "" when a replay's own hand (the map's `seat`) shows every face: its standing tiles, or once it
+// was laid down after a hu, its laid tiles; else what is wrong. Another seat's standing hand is
+// never judged, though it may be the lowest one left on the screen.
+std::string OwnHandFaceProblem(const WindowMap& map, int seat);
 
 // The settings board's voice circles (its box numbers) and the ini file's word for each.
 constexpr int kDialectVoiceBox = 5, kMandarinVoiceBox = 6;

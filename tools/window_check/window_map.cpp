@@ -109,8 +109,9 @@ std::vector<MapTile> WindowMap::OwnTiles() const {
     return own;
 }
 
-std::vector<MapTile> WindowMap::BottomTiles() const {
-    const int seat = OwnSeat();
+std::vector<MapTile> WindowMap::BottomTiles() const { return SeatTiles(OwnSeat()); }
+
+std::vector<MapTile> WindowMap::SeatTiles(int seat) const {
     std::vector<MapTile> out;
     for (const MapTile& t : tiles)
         if (seat >= 0 && t.seat == seat) out.push_back(t);
@@ -171,6 +172,10 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
             MapDiscard d;
             ok = bool(in >> d.seat >> d.tile);
             if (ok) map.discards.push_back(d);
+        } else if (kind == "laid") {
+            MapLaidTile l;
+            ok = bool(in >> l.seat >> l.tile);
+            if (ok) map.laid.push_back(l);
         } else if (kind == "replay") {
             ok = bool(in >> map.replayNext >> map.replayCount) && map.replayNext >= 0 &&
                  map.replayCount >= map.replayNext;

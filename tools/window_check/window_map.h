@@ -84,6 +84,10 @@ struct MapMeldTile {
 struct MapDiscard {
     int seat = -1, tile = -1;
 };
+// A tile of a hand laid down at a round's end (tile -1: its back shows).
+struct MapLaidTile {
+    int seat = -1, tile = -1;
+};
 
 // One option circle of the settings board (its number as the board counts them).
 struct MapSetting {
@@ -117,6 +121,7 @@ struct WindowMap {
     // What lies on the table, and a replay's place (next record, records; -1: no replay loaded).
     std::vector<MapMeldTile> melds;
     std::vector<MapDiscard> discards;
+    std::vector<MapLaidTile> laid;
     int replayNext = -1, replayCount = -1;
     // The player card while it shows (user -1: not shown) and its body lines (GBK).
     int cardUser = -1;
@@ -137,6 +142,8 @@ struct WindowMap {
     // Every standing tile of the own seat, covered or not, in the hand's order (a replay's bottom
     // hand); empty when there is no own seat.
     std::vector<MapTile> BottomTiles() const;
+    // The same of the given seat.
+    std::vector<MapTile> SeatTiles(int seat) const;
 };
 
 // Parses a map; false (with the reason) for a text that is not one. Unknown lines are skipped, so

@@ -255,10 +255,10 @@ TEST(TableCompare, ReplayEndAgainstTheLiveTable) {
     // compared by their place from the own one.
     const std::string live = "tile 2 0 5 400 700 1 0\ntile 2 1 9 440 700 1 0\ntile 3 0 -1 900 300 0 0\n"
                              "meld 2 31 1\nmeld 2 31 1\nmeld 2 31 1\nmeld 0 -1 3\n"
-                             "discard 2 108\ndiscard 3 12\ndiscard 1 27\n";
+                             "discard 2 108\ndiscard 3 12\ndiscard 1 27\nlaid 2 7\nlaid 3 40\n";
     const std::string replay = "tile 0 1 9 440 700 1 0\ntile 0 0 5 400 700 1 0\ntile 1 0 40 900 300 1 0\n"
                                "meld 0 31 1\nmeld 0 31 1\nmeld 0 31 1\nmeld 2 -1 3\n"
-                               "discard 1 12\ndiscard 3 27\ndiscard 0 108\nreplay 80 80\n";
+                               "discard 1 12\ndiscard 3 27\ndiscard 0 108\nlaid 1 40\nlaid 0 7\nreplay 80 80\n";
     EXPECT_EQ(TableEndProblem(Map(live), 2, Map(replay), 0), "");
     const struct {
         const char* from;
@@ -269,6 +269,8 @@ TEST(TableCompare, ReplayEndAgainstTheLiveTable) {
         {"meld 0 31 1\nmeld 0 31 1\nmeld 0 31 1\n", "", "melds"},           // the own peng missing
         {"discard 0 108\n", "discard 0 108\ndiscard 0 109\n", "discards"},  // an extra discard
         {"discard 3 27\n", "discard 1 27\n", "discards of the seat 1"},     // on the wrong seat
+        {"laid 1 40\n", "laid 1 -1\n", "laid-down hand"},                   // a laid tile face down
+        {"laid 0 7\n", "", "laid-down hand"},                               // the own laid tile missing
     };
     for (const auto& c : cases) {
         std::string changed = replay;
@@ -277,4 +279,42 @@ TEST(TableCompare, ReplayEndAgainstTheLiveTable) {
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.to << " -> " << problem;
     }
     EXPECT_NE(TableEndProblem(Map(live), -1, Map(replay), 0).find("unknown"), std::string::npos);
+}
+
+// A replay's own hand is judged at its own seat. The own ting and hu early in a round lay the own
+// hand down while two others still stand face down, the right one lowest on the screen: the map
+// of such a replay (seat 3 the own one, its hand laid down face up) shows no problem; the own
+// hand face down does.
+TEST(TableCompare, AReplaysOwnHandIsJudgedAtItsOwnSeat) {
+    std::string sides;
+    for (int k = 1; k <= 13; ++k)
+        sides += "tile 0 " + std::to_string(k) + " 200 72 " + std::to_string(263 + 12 * k) + " 0 0\n" + "tile 2 " +
+                 std::to_string(k) + " 200 898 " + std::to_string(287 + 12 * k) + " 0 0\n";
+    std::string laidUp, laidDown;
+    for (int t : {42, 60, 66, 47, 64, 8, 7, 24, 32, 31, 3, 11, 10, 18}) {
+        laidUp += "laid 3 " + std::to_string(t) + "\n";
+        laidDown += "laid 3 -1\n";
+    }
+    const std::string standing = "tile 3 1 8 300 715 1 0\ntile 3 2 9 330 715 1 0\n";
+    const struct {
+        std::string map;
+        const char* problem;  // "" none
+    } cases[] = {
+        {sides + laidUp, ""},
+        {sides + "laid 1 -1\n" + laidUp, ""},  // another winner's hand is not the own
+        {sides + laidDown, "14 of its 14 tiles face down (seat 3, laid down)"},
+        {sides + standing, ""},
+        {sides + "tile 3 1 200 300 715 0 0\ntile 3 2 9 330 715 1 0\n", "1 of its 2 tiles face down (seat 3)"},
+        {sides, "no hand at the bottom"},
+        {sides + "tile 3 1 8 300 715\n", "does not tell the tiles' faces"},
+    };
+    for (const auto& c : cases) {
+        const WindowMap map = Map(c.map);
+        ASSERT_EQ(map.OwnSeat() == 3, c.map.find("tile 3") != std::string::npos);
+        const std::string problem = OwnHandFaceProblem(map, 3);
+        if (std::string(c.problem).empty())
+            EXPECT_EQ(problem, "") << c.map;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
 }

@@ -97,6 +97,14 @@ TEST(WindowMap, TheBottomHandKeepsEveryTileWithItsFace) {
     EXPECT_EQ(map.BottomTiles()[0].face, -1);
     ASSERT_TRUE(ParseWindowMap("seq 1\nview 800 600\n", &map, &error)) << error;
     EXPECT_TRUE(map.BottomTiles().empty());
+    // A hand laid down at the round's end: its tiles by seat, -1 where the back shows.
+    ASSERT_TRUE(ParseWindowMap("seq 1\nview 800 600\nlaid 3 42\nlaid 1 -1\n", &map, &error)) << error;
+    ASSERT_EQ(map.laid.size(), 2u);
+    EXPECT_EQ(map.laid[0].seat, 3);
+    EXPECT_EQ(map.laid[0].tile, 42);
+    EXPECT_EQ(map.laid[1].tile, -1);
+    EXPECT_TRUE(map.SeatTiles(3).empty());
+    EXPECT_FALSE(ParseWindowMap("seq 1\nview 800 600\nlaid 3\n", &map, &error));
 }
 
 // The same command code means different things in different dialogs: the owner tells them apart.
