@@ -214,8 +214,8 @@ bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
     return KnownLayOut(rest, (tiles - 1) / 3 * 3 + 2 - held, false, parts, 0, 0, restHeld) != 0;
 }
 
-int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
-    return MayWait(t, hand) ? Scan(t, chair, hand, ganSe) : 0;
+int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe, int above) {
+    return MayWait(t, hand) ? Scan(t, chair, hand, ganSe, above) : 0;
 }
 
 CKwzpTable::WaitScoreMemo& KwzpRobotPlayer::MemoOf(const CKwzpTable& t, int chair) {
@@ -232,24 +232,27 @@ CKwzpTable::WaitScoreMemo& KwzpRobotPlayer::MemoOf(const CKwzpTable& t, int chai
     return (*memos)[size_t(chair)];
 }
 
-int KwzpRobotPlayer::Scan(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
+int KwzpRobotPlayer::Scan(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe, int above) {
     if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
-    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch, &MemoOf(t, chair));
+    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch, &MemoOf(t, chair), above);
 }
 
 int KwzpRobotPlayer::ScoreLess(CKwzpTable& t, int chair, const TileCounts& hand, int index, int ganSe,
-                               OneLessWaitCheck& check) {
+                               OneLessWaitCheck& check, int above) {
     if (!check.MayWait(index)) return 0;
     TileCounts rest = hand;
     --rest[size_t(index)];
-    return Scan(t, chair, rest, ganSe);
+    return Scan(t, chair, rest, ganSe, above);
 }
 
 int KwzpRobotPlayer::BestScoreAfterDiscard(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe, int enough) {
     OneLessWaitCheck check(t, hand);
     int best = 0;
+    // Only a score above the best so far counts, or, with enough given, whether one reaches it.
+    const int least = enough == INT32_MAX ? 0 : enough - 1;
     for (int i = 1; i < TILE_COUNTS_SIZE && best < enough; ++i)
-        if (hand[size_t(i)] > 0) best = std::max(best, ScoreLess(t, chair, hand, i, ganSe, check));
+        if (hand[size_t(i)] > 0)
+            best = std::max(best, ScoreLess(t, chair, hand, i, ganSe, check, std::max(best, least)));
     return best;
 }
 
@@ -261,10 +264,11 @@ int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* sco
     int bestIndex = -1, bestScore = 0;
     for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
         if (hand[size_t(i)] <= 0 || ids[i] < 0) continue;
-        const int s = ScoreLess(t, chair, hand, i, ganSe, check);
-        // A joker is kept unless it alone leaves a better wait.
-        if (s > bestScore || (s == bestScore && s > 0 && bestIndex >= 0 && IsJokerIndex(t, bestIndex)))
-            bestIndex = i, bestScore = s;
+        // A joker is kept unless it alone leaves a better wait. Only a score that replaces the
+        // best so far needs to be known: one above it, or as high while the best is a joker.
+        const bool jokerBest = bestScore > 0 && bestIndex >= 0 && IsJokerIndex(t, bestIndex);
+        const int s = ScoreLess(t, chair, hand, i, ganSe, check, jokerBest ? bestScore - 1 : bestScore);
+        if (s > bestScore || (s == bestScore && jokerBest)) bestIndex = i, bestScore = s;
     }
     if (bestScore == 0) bestIndex = LoosestIndex(t, chair, hand);
     if (score) *score = bestScore;
@@ -288,7 +292,7 @@ TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
         after[size_t(index)] -= t.HasPengOfTile(chair, tile) ? 1 : 4;
         if (after[size_t(index)] < 0) continue;
         // Scores are never below 0: a hand that does not wait loses nothing by a gang.
-        if (score == 0 || Score(t, chair, after, ganSe) >= score) return {TurnChoice::GANG, tile};
+        if (score == 0 || Score(t, chair, after, ganSe, score - 1) >= score) return {TurnChoice::GANG, tile};
     }
     return {TurnChoice::DISCARD, discard};
 }
@@ -321,7 +325,7 @@ ClaimAnswer KwzpRobotPlayer::OnClaim(KwzpRoundDriver& round, int chair, int opti
         // A gang leaves a hand that waits as it is; a peng one that discards first. Scores are
         // never below 0, and only whether the claim keeps the score counts.
         const int kept = before == 0          ? 0
-                         : kind == CLAIM_GANG ? Score(t, chair, after, ganSe)
+                         : kind == CLAIM_GANG ? Score(t, chair, after, ganSe, before - 1)
                                               : BestScoreAfterDiscard(t, chair, after, ganSe, before);
         if (kept >= before) {
             answer.kind = kind;
