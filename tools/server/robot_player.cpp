@@ -28,11 +28,6 @@ TileCounts HandOf(CKwzpTable& t, int chair) {
     return counts ? *counts : TileCounts{};
 }
 
-bool IsJokerIndex(CKwzpTable& t, int index) {
-    return (t.JokerTile1() >= 0 && t.TileToIndex(t.JokerTile1()) == index) ||
-           (t.JokerTile2() >= 0 && t.TileToIndex(t.JokerTile2()) == index);
-}
-
 // The kinds of the table's joker tiles as bits of the count slots.
 uint64_t JokerBits(CKwzpTable& t) {
     uint64_t bits = 0;
@@ -258,18 +253,45 @@ int KwzpRobotPlayer::BestScoreAfterDiscard(CKwzpTable& t, int chair, const TileC
 
 int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* score) {
     const TileCounts hand = HandOf(t, chair);
+    OneLessWaitCheck check(t, hand);
+    return ChooseDiscard(t, chair, ganSe, score, hand, MayWaitKinds(hand, check), -1);
+}
+
+uint64_t KwzpRobotPlayer::MayWaitKinds(const TileCounts& hand, OneLessWaitCheck& check) {
+    uint64_t kinds = 0;
+    for (uint64_t bits = SummariseCounts(hand).held & ~uint64_t(1); bits; bits &= bits - 1) {
+        const int i = __builtin_ctzll(bits);
+        if (hand[size_t(i)] > 0 && check.MayWait(i)) kinds |= uint64_t(1) << i;
+    }
+    return kinds;
+}
+
+int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* score, const TileCounts& hand,
+                                   uint64_t mayWait, int first) {
     int32_t ids[TILE_COUNTS_SIZE];
     IdsByIndex(t, chair, ids);
-    OneLessWaitCheck check(t, hand);
+    // The choice: the best score's first kind that is no joker (a joker is kept unless it alone
+    // leaves a better wait), else its last joker kind. Only a score that would replace the choice
+    // so far needs to be known, so each scan is told to find nothing below it. The kind `first`
+    // is scanned first: the drawn tile's discard leaves the last turn's hand, whose score is
+    // usually remembered, and the other scans start from it.
+    const uint64_t jokers = JokerBits(t);
+    const auto preferred = [&](int i, int over) {  // among kinds of the same score
+        const bool a = jokers >> i & 1, b = jokers >> over & 1;
+        return a != b ? b : a ? i > over : i < over;
+    };
     int bestIndex = -1, bestScore = 0;
-    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
-        if (hand[size_t(i)] <= 0 || ids[i] < 0) continue;
-        // A joker is kept unless it alone leaves a better wait. Only a score that replaces the
-        // best so far needs to be known: one above it, or as high while the best is a joker.
-        const bool jokerBest = bestScore > 0 && bestIndex >= 0 && IsJokerIndex(t, bestIndex);
-        const int s = ScoreLess(t, chair, hand, i, ganSe, check, jokerBest ? bestScore - 1 : bestScore);
-        if (s > bestScore || (s == bestScore && jokerBest)) bestIndex = i, bestScore = s;
-    }
+    auto scan = [&](int i) {
+        if (!(mayWait >> i & 1) || ids[i] < 0) return;
+        TileCounts rest = hand;
+        --rest[size_t(i)];
+        const bool tieCounts = bestScore > 0 && preferred(i, bestIndex);
+        const int s = Scan(t, chair, rest, ganSe, tieCounts ? bestScore - 1 : bestScore);
+        if (s > bestScore || (s == bestScore && tieCounts)) bestIndex = i, bestScore = s;
+    };
+    if (first > 0 && first < TILE_COUNTS_SIZE) scan(first);
+    for (int i = 1; i < TILE_COUNTS_SIZE; ++i)
+        if (i != first) scan(i);
     if (bestScore == 0) bestIndex = LoosestIndex(t, chair, hand);
     if (score) *score = bestScore;
     return bestIndex > 0 && bestIndex < TILE_COUNTS_SIZE && ids[bestIndex] >= 0 ? ids[bestIndex]
@@ -278,14 +300,20 @@ int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* sco
 
 TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
     CKwzpTable& t = round.Table();
-    if (round.CanDeclareSelfDrawnHu(chair)) return {TurnChoice::HU, -1};
+    const TileCounts hand = HandOf(t, chair);
+    OneLessWaitCheck check(t, hand);
+    const uint64_t mayWait = MayWaitKinds(hand, check);
+    // A hu hand less any one of its tiles may still wait: when one cannot, the table's hu test
+    // is not asked.
+    const uint64_t held = SummariseCounts(hand).held & ~uint64_t(1);
+    if (mayWait == held && round.CanDeclareSelfDrawnHu(chair)) return {TurnChoice::HU, -1};
     const int ganSe = t.m_ganSeActive;
     int score = 0;
-    const int discard = ChooseDiscard(t, chair, ganSe, &score);
-    m_last = LastDiscard{&t, chair, discard, ganSe, score, HandOf(t, chair)};
+    const int drawn = round.DrawnTile();
+    const int discard = ChooseDiscard(t, chair, ganSe, &score, hand, mayWait, drawn >= 0 ? t.TileToIndex(drawn) : -1);
+    m_last = LastDiscard{&t, chair, discard, ganSe, score, hand};
     // A gang that keeps the wait: a concealed one leaves the hand without the four, an added one
     // without the tile put on the peng.
-    const TileCounts hand = HandOf(t, chair);
     for (int32_t tile : round.GangTiles(chair)) {
         const int index = t.TileToIndex(tile);
         TileCounts after = hand;

@@ -48,6 +48,11 @@ private:
     int Scan(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable, int above);
     int ScoreLess(CKwzpTable& table, int chair, const TileCounts& hand, int index, int ganSeTable,
                   OneLessWaitCheck& check, int above);
+    // The held kinds whose discard leaves a hand that may wait (MayWait), as bits.
+    static uint64_t MayWaitKinds(const TileCounts& hand, OneLessWaitCheck& check);
+    // ChooseDiscard of the chair's hand with its MayWaitKinds; the kind `first` is scanned first.
+    int ChooseDiscard(CKwzpTable& table, int chair, int ganSeTable, int* score, const TileCounts& hand,
+                      uint64_t mayWait, int first);
     CKwzpTable::WaitScoreMemo& MemoOf(const CKwzpTable& table, int chair);
     std::unique_ptr<CKwzpTable> m_scratch;
     // The scores worked out on m_scratch, kept for each table and chair: a turn asks again for
