@@ -11,12 +11,13 @@ namespace {
 
 constexpr size_t kMemoTables = 512;
 
-// Tiles of the chair's hand by kind: one id per index (the last one listed), -1 none.
-void IdsByIndex(CKwzpTable& t, int chair, int32_t ids[TILE_COUNTS_SIZE]) {
+// Tiles of the chair's hand by kind: one id per index (the last one listed), -1 none; `hand`
+// gets the list.
+void IdsByIndex(CKwzpTable& t, int chair, int32_t ids[TILE_COUNTS_SIZE], int32_t hand[32]) {
     std::fill(ids, ids + TILE_COUNTS_SIZE, -1);
-    int32_t hand[32];
     t.ListHandTiles(chair, hand, 32);
-    for (int32_t tile : hand) {
+    for (int i = 0; i < 32; ++i) {
+        const int32_t tile = hand[i];
         if (tile < 0) continue;
         const int index = t.TileToIndex(tile);
         if (index > 0 && index < TILE_COUNTS_SIZE) ids[index] = tile;
@@ -36,6 +37,23 @@ uint64_t JokerBits(CKwzpTable& t) {
         if (index >= 0 && index < TILE_COUNTS_SIZE) bits |= uint64_t(1) << index;
     }
     return bits;
+}
+
+// Whether KwzpRoundDriver::GangTiles may list a tile: the hand holds four of a kind, or a tile
+// of a peng's kind as that compares them (its walk of the wall is then left out).
+bool MayGang(CKwzpTable& t, int chair, const TileCounts& hand, const int32_t tiles[32]) {
+    if (std::find(hand.begin(), hand.end(), 4) != hand.end()) return true;
+    const std::vector<TableMeld>& pengs = t.Melds(chair, MELDS_PENG);
+    if (pengs.empty()) return false;
+    if (pengs.size() > 32) return true;
+    const uint32_t flags = t.GetRuleFlags();
+    int32_t pengKinds[32];
+    int n = 0;
+    for (const TableMeld& m : pengs) pengKinds[n++] = ::TileToIndex(m.tiles[0], flags);
+    for (int i = 0; i < 32; ++i)
+        if (tiles[i] >= 0 && std::find(pengKinds, pengKinds + n, ::TileToIndex(tiles[i], flags)) != pengKinds + n)
+            return true;
+    return false;
 }
 
 // While no discard leaves a waiting hand: give up the suit that has fewest tiles when the hand
@@ -254,7 +272,9 @@ int KwzpRobotPlayer::BestScoreAfterDiscard(CKwzpTable& t, int chair, const TileC
 int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* score) {
     const TileCounts hand = HandOf(t, chair);
     OneLessWaitCheck check(t, hand);
-    return ChooseDiscard(t, chair, ganSe, score, hand, MayWaitKinds(hand, check), -1);
+    int32_t ids[TILE_COUNTS_SIZE], tiles[32];
+    IdsByIndex(t, chair, ids, tiles);
+    return ChooseDiscard(t, chair, ganSe, score, hand, ids, MayWaitKinds(hand, check), -1);
 }
 
 uint64_t KwzpRobotPlayer::MayWaitKinds(const TileCounts& hand, OneLessWaitCheck& check) {
@@ -267,9 +287,7 @@ uint64_t KwzpRobotPlayer::MayWaitKinds(const TileCounts& hand, OneLessWaitCheck&
 }
 
 int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* score, const TileCounts& hand,
-                                   uint64_t mayWait, int first) {
-    int32_t ids[TILE_COUNTS_SIZE];
-    IdsByIndex(t, chair, ids);
+                                   const int32_t* ids, uint64_t mayWait, int first) {
     // The choice: the best score's first kind that is no joker (a joker is kept unless it alone
     // leaves a better wait), else its last joker kind. Only a score that would replace the choice
     // so far needs to be known, so each scan is told to find nothing below it. The kind `first`
@@ -310,8 +328,12 @@ TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
     const int ganSe = t.m_ganSeActive;
     int score = 0;
     const int drawn = round.DrawnTile();
-    const int discard = ChooseDiscard(t, chair, ganSe, &score, hand, mayWait, drawn >= 0 ? t.TileToIndex(drawn) : -1);
+    int32_t ids[TILE_COUNTS_SIZE], tiles[32];
+    IdsByIndex(t, chair, ids, tiles);
+    const int discard =
+        ChooseDiscard(t, chair, ganSe, &score, hand, ids, mayWait, drawn >= 0 ? t.TileToIndex(drawn) : -1);
     m_last = LastDiscard{&t, chair, discard, ganSe, score, hand};
+    if (!MayGang(t, chair, hand, tiles)) return {TurnChoice::DISCARD, discard};
     // A gang that keeps the wait: a concealed one leaves the hand without the four, an added one
     // without the tile put on the peng.
     for (int32_t tile : round.GangTiles(chair)) {

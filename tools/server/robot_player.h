@@ -50,9 +50,10 @@ private:
                   OneLessWaitCheck& check, int above);
     // The held kinds whose discard leaves a hand that may wait (MayWait), as bits.
     static uint64_t MayWaitKinds(const TileCounts& hand, OneLessWaitCheck& check);
-    // ChooseDiscard of the chair's hand with its MayWaitKinds; the kind `first` is scanned first.
+    // ChooseDiscard of the chair's hand with its MayWaitKinds; the kind `first` is scanned first;
+    // ids: a tile id of each held kind (-1 none).
     int ChooseDiscard(CKwzpTable& table, int chair, int ganSeTable, int* score, const TileCounts& hand,
-                      uint64_t mayWait, int first);
+                      const int32_t* ids, uint64_t mayWait, int first);
     CKwzpTable::WaitScoreMemo& MemoOf(const CKwzpTable& table, int chair);
     std::unique_ptr<CKwzpTable> m_scratch;
     // The scores worked out on m_scratch, kept for each table and chair: a turn asks again for
