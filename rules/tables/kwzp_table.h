@@ -144,8 +144,10 @@ public:
     // unless m_ganSeAllowed (the outputs are then left alone).
     virtual int GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial, int gate);
     // GetBestWaitScore's answer with gate 1, without the record and the special-hand answers
-    // (the searches need not find what cannot beat the best so far).
-    int BestWaitValue(int chair);
+    // (the searches need not find what cannot beat the best so far). With `above` > 0 a value
+    // not above it tells only that the best is not above it either (what cannot beat it is not
+    // searched); a value above it is the best.
+    int BestWaitValue(int chair, int above = 0);
     // The best fan total of the hand with the tile (0: no hu); the record gets its decomposition.
     int EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode);
     int LacksOneSuit(int chair, int tile);
@@ -185,20 +187,21 @@ public:
     // The same on a scratch table of the caller's, so that a series of scores builds no table;
     // only the fields the scan reads are set, so the scratch serves any table and chair. With a
     // memo (kept with that scratch table, which nothing else changes), a score asked again with
-    // every one of those fields the same is answered from the memo.
+    // every one of those fields the same is answered from the memo. `above` as BestWaitValue's.
     struct WaitScoreMemo {
         struct Entry {
             uint64_t hash = 0;  // of the counts, so that most entries are told apart at once
             TileCounts counts{};
             int32_t fields[10] = {};
             int value = 0;
+            int above = 0;  // the scan's own: a value not above it is not the best
         };
         static constexpr int kEntries = 32;
         Entry entries[kEntries];
         int used = 0, next = 0;
     };
     int WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable, CKwzpTable& scratch,
-                        WaitScoreMemo* memo = nullptr);
+                        WaitScoreMemo* memo = nullptr, int above = 0);
     virtual int IsEdgeWait(int chair, int tile, const HuRecord* record, uint32_t mode);
     int GetJokerIndicatorPosition() override;
     int IsWallExhausted(int chair) override;
@@ -433,7 +436,7 @@ protected:
     // valueOnly: only the answer counts (best, tiles, winners and special are null), so the
     // searches may leave out what cannot beat the best total of the candidates before them.
     int ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode, bool onlyDragonFans,
-                       int* winners, int* special, bool valueOnly = false);
+                       int* winners, int* special, bool valueOnly = false, int floorTotal = 0);
 
     int PayGang(int maker, int unitsPerPayer);
     int KeepsOneSuitCounts(int chair, const TileCounts& counts);

@@ -417,7 +417,7 @@ private:
 };
 
 int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode,
-                               bool onlyDragonFans, int* winners, int* special, bool valueOnly) {
+                               bool onlyDragonFans, int* winners, int* special, bool valueOnly, int floorTotal) {
     // The candidates share the fan setup and the hand's checks, and their searches the memo of
     // states that cannot be completed.
     std::optional<FanSetup> setup;
@@ -452,6 +452,8 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
     const bool floored = MeldTablesEnabled() && (valueOnly || !tiles);
     uint64_t unsettled = 0;  // bit k: whether WAIT_CANDIDATES[k] wins is not known
     int bestTotal = 0;
+    // A value-only caller's own floor joins the best so far.
+    if (!floored || !valueOnly) floorTotal = 0;
     for (int k = 0; k < WAIT_CANDIDATE_COUNT; ++k) {
         const int32_t tile = WAIT_CANDIDATES[k];
         const int general = filter ? filter->GeneralOnly(*this, tile) : 0;
@@ -467,11 +469,12 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         // The value is the best total: a candidate's search need not find totals up to it.
         const bool floor = floored && (valueOnly || !IsDragonIndex(IndexOf(tile)));
         if (floor) {
-            if (filter && bestTotal > 0 && cannotBeat(bestTotal)) {
+            const int beat = std::max(bestTotal, floorTotal);
+            if (filter && beat > 0 && cannotBeat(beat)) {
                 unsettled |= uint64_t(1) << k;
                 continue;
             }
-            m_scanFloor = bestTotal;
+            m_scanFloor = beat;
         }
         HuRecord record;
         ClearHuRecord(&record);
@@ -511,10 +514,12 @@ int CKwzpTable::ListWaitingTilesFiltered(int chair, HuRecord* best, std::vector<
     return ScanCandidates(chair, best, tiles, mode | HU_MODE_SCAN, true, nullptr, nullptr);
 }
 
-int CKwzpTable::BestWaitValue(int chair) {
+int CKwzpTable::BestWaitValue(int chair, int above) {
     if (!m_waitScanAllowed) return 0;
     if (m_ganSeActive && !m_ganSeAllowed) return 0;
-    return ScanCandidates(chair, nullptr, nullptr, HU_MODE_SCAN, false, nullptr, nullptr, true);
+    // The totals whose value is not above `above` (WaitValue doubles with each point).
+    const int floorTotal = above <= 0 ? 0 : above >= INT_MAX ? INT_MAX : std::bit_width(unsigned(above));
+    return ScanCandidates(chair, nullptr, nullptr, HU_MODE_SCAN, false, nullptr, nullptr, true, floorTotal);
 }
 
 int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial, int gate) {

@@ -54,7 +54,7 @@ uint64_t HashCounts(const TileCounts& counts) {
 }  // namespace
 
 int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable, CKwzpTable& nested,
-                                WaitScoreMemo* memo) {
+                                WaitScoreMemo* memo, int above) {
     if (!ValidMeldChair(chair) || &nested == this) return 0;
     nested.m_minFan = 0;
     nested.m_maxFan = 20;
@@ -73,7 +73,7 @@ int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTa
     CountSuitMeldShapes(chair, 0, shapes);
     nested.m_externalMeldShapes = EncodeShapeDigits(shapes);
     nested.m_handCounts[chair] = counts;
-    if (!memo) return nested.BestWaitValue(chair);
+    if (!memo) return nested.BestWaitValue(chair, above);
     // Everything set above that the scan reads, beside the counts.
     const int32_t fields[10] = {chair,
                                 nested.m_jokerTile1,
@@ -87,10 +87,16 @@ int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTa
                                 nested.m_huKinds};
     const uint64_t hash = HashCounts(counts);
     for (int e = 0; e < memo->used; ++e) {
-        const WaitScoreMemo::Entry& entry = memo->entries[e];
-        if (entry.hash == hash && entry.counts == counts &&
-            std::equal(std::begin(fields), std::end(fields), entry.fields))
-            return entry.value;
+        WaitScoreMemo::Entry& entry = memo->entries[e];
+        if (entry.hash != hash || entry.counts != counts ||
+            !std::equal(std::begin(fields), std::end(fields), entry.fields))
+            continue;
+        // A best value answers any question; one not above its scan's floor, only a question
+        // with a floor as high.
+        if (entry.value > entry.above || entry.above <= above) return entry.value;
+        entry.value = nested.BestWaitValue(chair, above);
+        entry.above = above;
+        return entry.value;
     }
     WaitScoreMemo::Entry& entry = memo->entries[memo->next];
     memo->next = (memo->next + 1) % WaitScoreMemo::kEntries;
@@ -98,7 +104,8 @@ int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTa
     entry.hash = hash;
     entry.counts = counts;
     std::copy(std::begin(fields), std::end(fields), entry.fields);
-    entry.value = nested.BestWaitValue(chair);
+    entry.value = nested.BestWaitValue(chair, above);
+    entry.above = above;
     return entry.value;
 }
 

@@ -11,12 +11,13 @@ namespace {
 
 constexpr size_t kMemoTables = 512;
 
-// Tiles of the chair's hand by kind: one id per index (the last one listed), -1 none.
-void IdsByIndex(CKwzpTable& t, int chair, int32_t ids[TILE_COUNTS_SIZE]) {
+// Tiles of the chair's hand by kind: one id per index (the last one listed), -1 none; `hand`
+// gets the list.
+void IdsByIndex(CKwzpTable& t, int chair, int32_t ids[TILE_COUNTS_SIZE], int32_t hand[32]) {
     std::fill(ids, ids + TILE_COUNTS_SIZE, -1);
-    int32_t hand[32];
     t.ListHandTiles(chair, hand, 32);
-    for (int32_t tile : hand) {
+    for (int i = 0; i < 32; ++i) {
+        const int32_t tile = hand[i];
         if (tile < 0) continue;
         const int index = t.TileToIndex(tile);
         if (index > 0 && index < TILE_COUNTS_SIZE) ids[index] = tile;
@@ -28,11 +29,6 @@ TileCounts HandOf(CKwzpTable& t, int chair) {
     return counts ? *counts : TileCounts{};
 }
 
-bool IsJokerIndex(CKwzpTable& t, int index) {
-    return (t.JokerTile1() >= 0 && t.TileToIndex(t.JokerTile1()) == index) ||
-           (t.JokerTile2() >= 0 && t.TileToIndex(t.JokerTile2()) == index);
-}
-
 // The kinds of the table's joker tiles as bits of the count slots.
 uint64_t JokerBits(CKwzpTable& t) {
     uint64_t bits = 0;
@@ -41,6 +37,23 @@ uint64_t JokerBits(CKwzpTable& t) {
         if (index >= 0 && index < TILE_COUNTS_SIZE) bits |= uint64_t(1) << index;
     }
     return bits;
+}
+
+// Whether KwzpRoundDriver::GangTiles may list a tile: the hand holds four of a kind, or a tile
+// of a peng's kind as that compares them (its walk of the wall is then left out).
+bool MayGang(CKwzpTable& t, int chair, const TileCounts& hand, const int32_t tiles[32]) {
+    if (std::find(hand.begin(), hand.end(), 4) != hand.end()) return true;
+    const std::vector<TableMeld>& pengs = t.Melds(chair, MELDS_PENG);
+    if (pengs.empty()) return false;
+    if (pengs.size() > 32) return true;
+    const uint32_t flags = t.GetRuleFlags();
+    int32_t pengKinds[32];
+    int n = 0;
+    for (const TableMeld& m : pengs) pengKinds[n++] = ::TileToIndex(m.tiles[0], flags);
+    for (int i = 0; i < 32; ++i)
+        if (tiles[i] >= 0 && std::find(pengKinds, pengKinds + n, ::TileToIndex(tiles[i], flags)) != pengKinds + n)
+            return true;
+    return false;
 }
 
 // While no discard leaves a waiting hand: give up the suit that has fewest tiles when the hand
@@ -214,8 +227,8 @@ bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
     return KnownLayOut(rest, (tiles - 1) / 3 * 3 + 2 - held, false, parts, 0, 0, restHeld) != 0;
 }
 
-int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
-    return MayWait(t, hand) ? Scan(t, chair, hand, ganSe) : 0;
+int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe, int above) {
+    return MayWait(t, hand) ? Scan(t, chair, hand, ganSe, above) : 0;
 }
 
 CKwzpTable::WaitScoreMemo& KwzpRobotPlayer::MemoOf(const CKwzpTable& t, int chair) {
@@ -232,40 +245,71 @@ CKwzpTable::WaitScoreMemo& KwzpRobotPlayer::MemoOf(const CKwzpTable& t, int chai
     return (*memos)[size_t(chair)];
 }
 
-int KwzpRobotPlayer::Scan(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
+int KwzpRobotPlayer::Scan(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe, int above) {
     if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
-    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch, &MemoOf(t, chair));
+    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch, &MemoOf(t, chair), above);
 }
 
 int KwzpRobotPlayer::ScoreLess(CKwzpTable& t, int chair, const TileCounts& hand, int index, int ganSe,
-                               OneLessWaitCheck& check) {
+                               OneLessWaitCheck& check, int above) {
     if (!check.MayWait(index)) return 0;
     TileCounts rest = hand;
     --rest[size_t(index)];
-    return Scan(t, chair, rest, ganSe);
+    return Scan(t, chair, rest, ganSe, above);
 }
 
 int KwzpRobotPlayer::BestScoreAfterDiscard(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe, int enough) {
     OneLessWaitCheck check(t, hand);
     int best = 0;
+    // Only a score above the best so far counts, or, with enough given, whether one reaches it.
+    const int least = enough == INT32_MAX ? 0 : enough - 1;
     for (int i = 1; i < TILE_COUNTS_SIZE && best < enough; ++i)
-        if (hand[size_t(i)] > 0) best = std::max(best, ScoreLess(t, chair, hand, i, ganSe, check));
+        if (hand[size_t(i)] > 0)
+            best = std::max(best, ScoreLess(t, chair, hand, i, ganSe, check, std::max(best, least)));
     return best;
 }
 
 int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* score) {
     const TileCounts hand = HandOf(t, chair);
-    int32_t ids[TILE_COUNTS_SIZE];
-    IdsByIndex(t, chair, ids);
     OneLessWaitCheck check(t, hand);
-    int bestIndex = -1, bestScore = 0;
-    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
-        if (hand[size_t(i)] <= 0 || ids[i] < 0) continue;
-        const int s = ScoreLess(t, chair, hand, i, ganSe, check);
-        // A joker is kept unless it alone leaves a better wait.
-        if (s > bestScore || (s == bestScore && s > 0 && bestIndex >= 0 && IsJokerIndex(t, bestIndex)))
-            bestIndex = i, bestScore = s;
+    int32_t ids[TILE_COUNTS_SIZE], tiles[32];
+    IdsByIndex(t, chair, ids, tiles);
+    return ChooseDiscard(t, chair, ganSe, score, hand, ids, MayWaitKinds(hand, check), -1);
+}
+
+uint64_t KwzpRobotPlayer::MayWaitKinds(const TileCounts& hand, OneLessWaitCheck& check) {
+    uint64_t kinds = 0;
+    for (uint64_t bits = SummariseCounts(hand).held & ~uint64_t(1); bits; bits &= bits - 1) {
+        const int i = __builtin_ctzll(bits);
+        if (hand[size_t(i)] > 0 && check.MayWait(i)) kinds |= uint64_t(1) << i;
     }
+    return kinds;
+}
+
+int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* score, const TileCounts& hand,
+                                   const int32_t* ids, uint64_t mayWait, int first) {
+    // The choice: the best score's first kind that is no joker (a joker is kept unless it alone
+    // leaves a better wait), else its last joker kind. Only a score that would replace the choice
+    // so far needs to be known, so each scan is told to find nothing below it. The kind `first`
+    // is scanned first: the drawn tile's discard leaves the last turn's hand, whose score is
+    // usually remembered, and the other scans start from it.
+    const uint64_t jokers = JokerBits(t);
+    const auto preferred = [&](int i, int over) {  // among kinds of the same score
+        const bool a = jokers >> i & 1, b = jokers >> over & 1;
+        return a != b ? b : a ? i > over : i < over;
+    };
+    int bestIndex = -1, bestScore = 0;
+    auto scan = [&](int i) {
+        if (!(mayWait >> i & 1) || ids[i] < 0) return;
+        TileCounts rest = hand;
+        --rest[size_t(i)];
+        const bool tieCounts = bestScore > 0 && preferred(i, bestIndex);
+        const int s = Scan(t, chair, rest, ganSe, tieCounts ? bestScore - 1 : bestScore);
+        if (s > bestScore || (s == bestScore && tieCounts)) bestIndex = i, bestScore = s;
+    };
+    if (first > 0 && first < TILE_COUNTS_SIZE) scan(first);
+    for (int i = 1; i < TILE_COUNTS_SIZE; ++i)
+        if (i != first) scan(i);
     if (bestScore == 0) bestIndex = LoosestIndex(t, chair, hand);
     if (score) *score = bestScore;
     return bestIndex > 0 && bestIndex < TILE_COUNTS_SIZE && ids[bestIndex] >= 0 ? ids[bestIndex]
@@ -274,21 +318,31 @@ int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* sco
 
 TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
     CKwzpTable& t = round.Table();
-    if (round.CanDeclareSelfDrawnHu(chair)) return {TurnChoice::HU, -1};
+    const TileCounts hand = HandOf(t, chair);
+    OneLessWaitCheck check(t, hand);
+    const uint64_t mayWait = MayWaitKinds(hand, check);
+    // A hu hand less any one of its tiles may still wait: when one cannot, the table's hu test
+    // is not asked.
+    const uint64_t held = SummariseCounts(hand).held & ~uint64_t(1);
+    if (mayWait == held && round.CanDeclareSelfDrawnHu(chair)) return {TurnChoice::HU, -1};
     const int ganSe = t.m_ganSeActive;
     int score = 0;
-    const int discard = ChooseDiscard(t, chair, ganSe, &score);
-    m_last = LastDiscard{&t, chair, discard, ganSe, score, HandOf(t, chair)};
+    const int drawn = round.DrawnTile();
+    int32_t ids[TILE_COUNTS_SIZE], tiles[32];
+    IdsByIndex(t, chair, ids, tiles);
+    const int discard =
+        ChooseDiscard(t, chair, ganSe, &score, hand, ids, mayWait, drawn >= 0 ? t.TileToIndex(drawn) : -1);
+    m_last = LastDiscard{&t, chair, discard, ganSe, score, hand};
+    if (!MayGang(t, chair, hand, tiles)) return {TurnChoice::DISCARD, discard};
     // A gang that keeps the wait: a concealed one leaves the hand without the four, an added one
     // without the tile put on the peng.
-    const TileCounts hand = HandOf(t, chair);
     for (int32_t tile : round.GangTiles(chair)) {
         const int index = t.TileToIndex(tile);
         TileCounts after = hand;
         after[size_t(index)] -= t.HasPengOfTile(chair, tile) ? 1 : 4;
         if (after[size_t(index)] < 0) continue;
         // Scores are never below 0: a hand that does not wait loses nothing by a gang.
-        if (score == 0 || Score(t, chair, after, ganSe) >= score) return {TurnChoice::GANG, tile};
+        if (score == 0 || Score(t, chair, after, ganSe, score - 1) >= score) return {TurnChoice::GANG, tile};
     }
     return {TurnChoice::DISCARD, discard};
 }
@@ -321,7 +375,7 @@ ClaimAnswer KwzpRobotPlayer::OnClaim(KwzpRoundDriver& round, int chair, int opti
         // A gang leaves a hand that waits as it is; a peng one that discards first. Scores are
         // never below 0, and only whether the claim keeps the score counts.
         const int kept = before == 0          ? 0
-                         : kind == CLAIM_GANG ? Score(t, chair, after, ganSe)
+                         : kind == CLAIM_GANG ? Score(t, chair, after, ganSe, before - 1)
                                               : BestScoreAfterDiscard(t, chair, after, ganSe, before);
         if (kept >= before) {
             answer.kind = kind;

@@ -24,7 +24,8 @@ public:
     // hand keeps without it (0: no wait).
     int ChooseDiscard(CKwzpTable& table, int chair, int ganSeTable, int* score);
     // The best wait score of the chair's hand after one discard of its choice (0: none); the
-    // first score that reaches enough ends the search (then a score >= enough, not the best).
+    // first score that reaches enough ends the search (then a score >= enough, not the best),
+    // and a score below enough tells only that none reaches it.
     int BestScoreAfterDiscard(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable,
                               int enough = INT32_MAX);
 
@@ -40,11 +41,19 @@ public:
     int KnownDiscardWait(const CKwzpTable& table, int chair, int tile, const TileCounts& hand, int ganSeTable) const;
 
 private:
-    int Score(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
+    // above: a score not above it may stand for any score not above it (the scan need not find
+    // what cannot beat it, see CKwzpTable::BestWaitValue); a score above it is the best.
+    int Score(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable, int above = 0);
     // The wait score of a hand that may wait (MayWait), and of the hand less one tile of index.
-    int Scan(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
+    int Scan(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable, int above);
     int ScoreLess(CKwzpTable& table, int chair, const TileCounts& hand, int index, int ganSeTable,
-                  OneLessWaitCheck& check);
+                  OneLessWaitCheck& check, int above);
+    // The held kinds whose discard leaves a hand that may wait (MayWait), as bits.
+    static uint64_t MayWaitKinds(const TileCounts& hand, OneLessWaitCheck& check);
+    // ChooseDiscard of the chair's hand with its MayWaitKinds; the kind `first` is scanned first;
+    // ids: a tile id of each held kind (-1 none).
+    int ChooseDiscard(CKwzpTable& table, int chair, int ganSeTable, int* score, const TileCounts& hand,
+                      const int32_t* ids, uint64_t mayWait, int first);
     CKwzpTable::WaitScoreMemo& MemoOf(const CKwzpTable& table, int chair);
     std::unique_ptr<CKwzpTable> m_scratch;
     // The scores worked out on m_scratch, kept for each table and chair: a turn asks again for

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -338,6 +340,78 @@ TEST_F(RobotPlayerTest, TheBestScoreAfterADiscardIsTheBestOfTheScans) {
     SetMeldTablesEnabled(true);
     EXPECT_GT(hands, 150);
     EXPECT_GT(waiting, 25);
+}
+
+}  // namespace
+
+namespace {
+
+// Every choice a player makes, folded into one FNV-1a hash, with each round's winners.
+class RecordingPlayer : public KwzpSeatPlayer {
+public:
+    explicit RecordingPlayer(KwzpSeatPlayer& inner) : m_inner(inner) {}
+    TurnChoice OnOwnTurn(KwzpRoundDriver& round, int chair) override {
+        const TurnChoice c = m_inner.OnOwnTurn(round, chair);
+        Add({1, chair, int(c.kind), c.tile});
+        return c;
+    }
+    ClaimAnswer OnClaim(KwzpRoundDriver& round, int chair, int options) override {
+        const ClaimAnswer a = m_inner.OnClaim(round, chair, options);
+        Add({2, chair, options, a.kind, a.tiles[0], a.tiles[1], a.tiles[2]});
+        return a;
+    }
+    void Add(std::initializer_list<int> values) {
+        for (int v : values)
+            for (int b = 0; b < 4; ++b) hash = (hash ^ ((uint32_t(v) >> (8 * b)) & 0xFF)) * 1099511628211ull;
+        ++choices;
+    }
+    uint64_t hash = 1469598103934665603ull;
+    int choices = 0;
+
+private:
+    KwzpSeatPlayer& m_inner;
+};
+
+// The robots' choices on seeded deals are fixed: the same seeds must give the same discards,
+// gangs, claims and winners, with the meld tables and without, on common and one-suit tables.
+// The prints were recorded from the robots before their searches were cut short; a change of
+// how the robot plays shows here, and so must be meant.
+TEST_F(RobotPlayerTest, SeededDealsGiveTheSameChoices) {
+    struct Case {
+        bool tables;
+        int table;  // -1: the one-suit rule
+        uint64_t seed;
+        uint64_t print;
+    };
+    const Case cases[] = {
+        {true, 0, 8100, 0xcce9379e4019a8e5ull},   {true, 2, 8101, 0xc21e9497d4cea7e5ull},
+        {true, -1, 8102, 0xaebb8e8af1c7c042ull},  {true, 3, 8105, 0x515379120c068a72ull},
+        {true, -1, 8106, 0xb638c2602a8641a3ull},  {false, 1, 8103, 0x3c39b5ddb956922cull},
+        {false, -1, 8104, 0x209ad455b9740b5cull}, {false, 0, 8107, 0xf860a8fa4e09d44bull},
+    };
+    // One robot for every table, as a server thread has: its memos must not change a choice.
+    KwzpRobotPlayer robot;
+    for (const Case& k : cases) {
+        SetMeldTablesEnabled(k.tables);
+        RecordingPlayer recorder(robot);
+        KwzpSeatPlayer* const players[4] = {&recorder, &recorder, &recorder, &recorder};
+        plat::SeedRandom(k.seed);
+        CKwzpTable t(CKwzpTable::GameParams(-1, k.table));
+        SeatFour(t);
+        KwzpRoundDriver round(t);
+        for (int r = 0; r < 8; ++r) {
+            ASSERT_EQ(round.Start(PlainRoom()), ROUND_STARTED);
+            for (int step = 0; round.Phase() != RoundPhase::ENDED; ++step) {
+                ASSERT_LT(step, 2000);
+                round.Play(players, 1);
+            }
+            recorder.Add({3, t.WinnerCount()});
+        }
+        EXPECT_GT(recorder.choices, 200);
+        EXPECT_EQ(recorder.hash, k.print) << "seed " << k.seed << " table " << k.table << " meld tables " << k.tables
+                                          << " print 0x" << std::hex << recorder.hash;
+    }
+    SetMeldTablesEnabled(true);
 }
 
 }  // namespace
