@@ -244,6 +244,20 @@ TEST_F(NarrowBoardTest, ControlPanelKeepsOffTheOwnPlate) {
     EXPECT_FALSE(Meet(panel, own->GetBackground())) << Where(panel) << " " << Where(own->GetBackground());
     EXPECT_TRUE(board->m_btnShowSkill->IsActive());
     EXPECT_FALSE(board->m_btnHideSkill->IsActive());
+    // Opened there by hand with its show button: it slides in clear of the plate and of the own
+    // row and melds, inside the board, until it tucks itself away again.
+    const ObjectEvent show = MakeObjectEvent(board->GetId(), Wire(BoardEvent::ButtonShowSkill), 0, 0);
+    board->HandleEvent(&show);
+    Run(3000);
+    EXPECT_TRUE(board->m_btnHideSkill->IsActive());
+    EXPECT_FALSE(Meet(panel, own->GetBackground())) << Where(panel) << " " << Where(own->GetBackground());
+    EXPECT_EQ(panel->GetLeft(), kNarrow.rect.left);
+    EXPECT_GE(panel->GetTop(), kNarrow.rect.top);
+    for (CKwzpCardLayer* t : ShownTiles())
+        EXPECT_FALSE(t->m_seat == 3 && Meet(panel, t)) << Where(panel) << " on place " << t->m_place << " " << Where(t);
+    Run(10000);
+    EXPECT_EQ(panel->GetLeft(), kNarrow.rect.left + 40 - panel->GetWidth()) << "tucked away";
+    EXPECT_TRUE(board->m_btnShowSkill->IsActive());
 }
 
 }  // namespace

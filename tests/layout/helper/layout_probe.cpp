@@ -9,7 +9,8 @@
 // auto-play banner must not cover the clock, the pot panel or any tile or control), lateround (the
 // marks late in the round: every seat has thrown 14 to 16 tiles), decisions
 // (a round's declaration buttons with the claim row), panelopen (the table with the side panel
-// opened where the window starts with it folded), decisionsopen (decisions with the side panel
+// opened where the window starts with it folded), panelslid (panelopen with the control panel
+// opened by hand with its show arrow), decisionsopen (decisions with the side panel
 // opened as on panelopen), splitter (the table after two clicks on the
 // splitter's arrow, as a player makes them: the side panel must change between folded and shown each
 // time, and the arrow must show enough of itself to be found), chatopen, facesopen and
