@@ -100,7 +100,7 @@ bool CMahjongBoard::FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, 
             if (e == m_skillPanel) return true;
         return false;
     };
-    std::vector<freespot::Box> tiles, controls, keep;
+    std::vector<freespot::Box> tiles, ownRow, controls, keep;
     scene->ForEachObject([&](SceneEntity* e) {
         if (e == this || !Showing(e) || e->GetAlpha() < 0.05 || partOfSelf(e)) return;
         if (e == kept || inPanel(e)) {
@@ -108,7 +108,11 @@ bool CMahjongBoard::FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, 
             return;
         }
         if (!IsTileOrControl(e)) return;
-        (dynamic_cast<CMahjongCardLayer*>(e) ? tiles : controls).push_back(BoxOf(e));
+        const auto* tile = dynamic_cast<CMahjongCardLayer*>(e);
+        // The own hand and the hands laid down are the tiles the player acts on or reads last.
+        const bool acted =
+            tile && ((tile->m_seat == 3 && tile->m_place == PLACE_HAND) || tile->m_place == PLACE_LAID_DOWN);
+        (acted ? ownRow : tile ? tiles : controls).push_back(BoxOf(e));
     });
     for (SceneEntity* e :
          {static_cast<SceneEntity*>(Clock().ClockHand()), static_cast<SceneEntity*>(Clock().ClockDigits())})
@@ -128,9 +132,12 @@ bool CMahjongBoard::FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, 
     const freespot::Box area{double(r.left), double(r.top), double(r.right), double(r.bottom)};
     const double w = self->GetWidth(), h = self->GetHeight();
     const freespot::Point wanted{double(*x), double(*y)};
-    std::vector<freespot::Box> all = controls;
+    std::vector<freespot::Box> acted = controls;
+    acted.insert(acted.end(), ownRow.begin(), ownRow.end());
+    std::vector<freespot::Box> all = acted;
     all.insert(all.end(), tiles.begin(), tiles.end());
     std::optional<freespot::Point> spot = freespot::FindCleanSpot(area, all, keep, w, h, wanted, kSpotGap);
+    if (!spot) spot = freespot::FindCleanSpot(area, acted, keep, w, h, wanted, kSpotGap);
     if (!spot) spot = freespot::FindCleanSpot(area, controls, keep, w, h, wanted, kSpotGap);
     if (!spot) return false;
     *x = static_cast<int>(std::lround(spot->x));

@@ -87,7 +87,8 @@ public:
     bool FindFreeSpot(SceneEntity* self, int* x, int* y);
     // For a window over the table: the centre nearest to (*x, *y) where it covers each tile and
     // control wholly or not at all and leaves the control panel and `kept` free; where the tiles
-    // leave no such room, the controls and plates alone. False, the point as it was, for none.
+    // leave no such room, the controls, plates and own row, then the controls and plates alone.
+    // False, the point as it was, for none.
     bool FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, int* y);
     // Has the main view move its auto-play picture off the tiles just laid.
     void FollowTableTiles();
