@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/hud/mahjong_player_board.h"
 #include "board/mahjong_board.h"
 #include "board/view/card_layer.h"
 #include "board/view/free_spot.h"
@@ -61,6 +62,8 @@ constexpr double kStackGap = 4;
 // Pixels kept between the thrown tile's plate and what it must not cover (the sprites stand a few
 // pixels past their pictures).
 constexpr double kThrownGap = 12;
+// Pixels kept from the name plates and, over a crowded table, from the discards.
+constexpr double kTileGap = 3;
 
 // The smallest rectangle holding both (an empty one holds nothing).
 void Include(EntityRect& into, const TilePoint& at, double w, double h) {
@@ -160,11 +163,27 @@ TilePoint BoardGeometry::PlaceTopThrown(double plateW, double plateH, double clo
     const freespot::Point wanted{top.left - kThrownGap - plateW / 2, top.top + plateH / 2};
     if (r.right <= r.left) return fallback;
     std::optional<freespot::Point> spot = freespot::FindFreeSpot(area, all, plateW, plateH, wanted, kThrownGap);
-    // A crowded table late in the round: on the other seats' discards rather than on those.
+    // A crowded table late in the round: over a side seat's face-down hand, out on the board and
+    // off the name plates, rather than on anyone's discards (its own gap kept from those).
+    const freespot::Box board{double(r.left), double(wall.top), double(r.right), double(own.bottom)};
     if (!spot) {
-        const freespot::Box board{double(r.left), double(wall.top), double(r.right), double(own.bottom)};
-        spot = freespot::FindFreeSpot(board, kept, plateW, plateH, wanted, kThrownGap);
+        std::vector<freespot::Box> off;
+        for (const freespot::Box& b : all)
+            off.push_back({b.left - kThrownGap + kTileGap, b.top - kThrownGap + kTileGap,
+                           b.right + kThrownGap - kTileGap, b.bottom + kThrownGap - kTileGap});
+        for (int seat = 0; seat < 4; ++seat)
+            if (auto* plate = dynamic_cast<CMahjongPlayerBoard*>(m_board.GetPlayerBoard(seat)))
+                // Placed, though perhaps not shown yet while the table is restored.
+                if (SceneEntity* back = plate->GetBackground(); back && back->GetX() > -99999.0) {
+                    const bool upright = std::fmod(std::fabs(back->GetAngle()), 180.0) > 45.0;
+                    const double hw = (upright ? back->GetHeight() : back->GetWidth()) / 2;
+                    const double hh = (upright ? back->GetWidth() : back->GetHeight()) / 2;
+                    off.push_back({back->GetX() - hw, back->GetY() - hh, back->GetX() + hw, back->GetY() + hh});
+                }
+        spot = freespot::FindFreeSpot(board, off, plateW, plateH, wanted, kTileGap);
     }
+    // Then on the other seats' discards rather than on its own.
+    if (!spot) spot = freespot::FindFreeSpot(board, kept, plateW, plateH, wanted, kThrownGap);
     if (!spot) return fallback;
     TilePoint p = fallback;
     p.x = static_cast<int32_t>(std::lround(spot->x));
