@@ -83,6 +83,7 @@ public:
     void SetSidePanelOpen(bool open) override { m_geometry.SetSidePanelOpen(open); }
     // Searches from (*x, *y) outward inside the board's rectangle (board/board_free_spot.cpp).
     bool FindFreeSpot(int width, int height, int* x, int* y) override;
+    bool FindRoomOffControls(int width, int height, int* x, int* y) override;
     // The same for a thing of the table, at its size and not in its own way.
     bool FindFreeSpot(SceneEntity* self, int* x, int* y);
     // For a window over the table: the centre nearest to (*x, *y) where it covers each tile and

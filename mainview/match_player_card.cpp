@@ -159,9 +159,10 @@ void PlayerCard::ShowDocked(int pin) {
     }
     int x = static_cast<int>(r.right - w / 2), cy = static_cast<int>(y);
     // There it may lie on the tiles, the plates, the clock or the pot panel: the nearest room on
-    // the table that leaves them free, where there is one.
+    // the table that leaves them free, on a crowded table at least the controls, the plates, the
+    // clock and the pot panel, where there is such room.
     if (GameBoardServices* board = m_view->GetGameBoard())
-        board->FindFreeSpot(static_cast<int>(w), static_cast<int>(h), &x, &cy);
+        board->FindRoomOffControls(static_cast<int>(w), static_cast<int>(h), &x, &cy);
     m_view->CancelObjectActions(m_pCard->GetId());
     m_pCard->SetZ(kCardDepth);
     m_pCard->Activate();

@@ -30,6 +30,9 @@ public:
         *y = spot->second;
         return true;
     }
+    bool FindRoomOffControls(int width, int height, int* x, int* y) override {
+        return FindFreeSpot(width, height, x, y);
+    }
     std::optional<std::pair<int, int>> spot;
     std::vector<std::array<int, 4>> asked;
 };
