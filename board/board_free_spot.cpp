@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "board/hud/mahjong_player_board.h"
 #include "board/mahjong_board.h"
 #include "board/view/free_spot.h"
 #include "engine/core/object_module.h"
@@ -79,6 +80,106 @@ bool CMahjongBoard::FindFreeSpot(int width, int height, int* x, int* y, SceneEnt
     // A crowded table has no room at all: then at least those stay free.
     std::optional<freespot::Point> spot = freespot::FindFreeSpot(area, obstacles, width, height, wanted, kSpotGap);
     if (!spot) spot = freespot::FindFreeSpot(area, acted, width, height, wanted, kSpotGap);
+    if (!spot) return false;
+    *x = static_cast<int>(std::lround(spot->x));
+    *y = static_cast<int>(std::lround(spot->y));
+    return true;
+}
+
+namespace {
+
+// The name plates as they show, the side seats' turned upright.
+void AddPlates(CMahjongBoard& board, std::vector<freespot::Box>* out) {
+    for (int seat = 0; seat < kSeats; ++seat) {
+        auto* plate = dynamic_cast<CMahjongPlayerBoard*>(board.GetPlayerBoard(seat));
+        SceneEntity* back = plate && plate->IsActive() ? plate->GetBackground() : nullptr;
+        if (!back || !Showing(back)) continue;
+        const double a = std::fmod(std::fabs(back->GetAngle()), 180.0);
+        const bool upright = a > 45.0 && a < 135.0;
+        const double hw = (upright ? back->GetHeight() : back->GetWidth()) / 2;
+        const double hh = (upright ? back->GetWidth() : back->GetHeight()) / 2;
+        out->push_back({back->GetX() - hw, back->GetY() - hh, back->GetX() + hw, back->GetY() + hh});
+    }
+}
+
+}  // namespace
+
+bool CMahjongBoard::FindRoomOffControls(int width, int height, int* x, int* y) {
+    ObjectModule* scene = GetObjectModule();
+    if (!scene || !x || !y) return false;
+    std::vector<freespot::Box> tiles, controls;
+    scene->ForEachObject([&](SceneEntity* e) {
+        if (e == this || !Showing(e) || e->GetAlpha() < 0.05 || !IsTileOrControl(e)) return;
+        // The last discard on its plate, the own hand and the hands laid down stay seen as well.
+        auto* tile = dynamic_cast<CMahjongCardLayer*>(e);
+        const bool kept = !tile || tile->m_place == PLACE_THROWN || tile->m_place == PLACE_LAID_DOWN ||
+                          (tile->m_seat == 3 && tile->m_place == PLACE_HAND);
+        (kept ? controls : tiles).push_back(BoxOf(e));
+        if (SceneEntity* plate = tile && tile->m_place == PLACE_THROWN ? tile->GetThrowPlate() : nullptr;
+            plate && Showing(plate))
+            controls.push_back(BoxOf(plate));
+    });
+    for (SceneEntity* e :
+         {static_cast<SceneEntity*>(Clock().ClockHand()), static_cast<SceneEntity*>(Clock().ClockDigits()),
+          static_cast<SceneEntity*>(InfoPanel().m_infoSurface)})
+        if (e && Showing(e)) controls.push_back(BoxOf(e));
+    AddPlates(*this, &controls);
+    std::vector<freespot::Box> all = controls;
+    all.insert(all.end(), tiles.begin(), tiles.end());
+    const EntityRect r = GetLayoutRect();
+    const freespot::Box area{double(r.left), double(r.top), double(r.right), double(r.bottom)};
+    const freespot::Point wanted{double(*x), double(*y)};
+    std::optional<freespot::Point> spot = freespot::FindFreeSpot(area, all, width, height, wanted, kSpotGap);
+    if (!spot) spot = freespot::FindFreeSpot(area, controls, width, height, wanted, kSpotGap);
+    if (!spot) return false;
+    *x = static_cast<int>(std::lround(spot->x));
+    *y = static_cast<int>(std::lround(spot->y));
+    return true;
+}
+
+bool CMahjongBoard::FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, int* y) {
+    ObjectModule* scene = GetObjectModule();
+    if (!scene || !self || !x || !y) return false;
+    // The window's own parts hang on it.
+    auto partOfSelf = [self](SceneEntity* e) {
+        for (int depth = 0; e && depth < 64; e = UpOf(e), ++depth)
+            if (e == self) return true;
+        return false;
+    };
+    auto inPanel = [this](SceneEntity* e) {
+        for (int depth = 0; e && depth < 64; e = UpOf(e), ++depth)
+            if (e == m_skillPanel) return true;
+        return false;
+    };
+    std::vector<freespot::Box> tiles, ownRow, controls, keep;
+    scene->ForEachObject([&](SceneEntity* e) {
+        if (e == this || !Showing(e) || e->GetAlpha() < 0.05 || partOfSelf(e)) return;
+        if (e == kept || inPanel(e)) {
+            keep.push_back(BoxOf(e));
+            return;
+        }
+        if (!IsTileOrControl(e)) return;
+        const auto* tile = dynamic_cast<CMahjongCardLayer*>(e);
+        // The own hand and the hands laid down are the tiles the player acts on or reads last.
+        const bool acted =
+            tile && ((tile->m_seat == 3 && tile->m_place == PLACE_HAND) || tile->m_place == PLACE_LAID_DOWN);
+        (acted ? ownRow : tile ? tiles : controls).push_back(BoxOf(e));
+    });
+    for (SceneEntity* e :
+         {static_cast<SceneEntity*>(Clock().ClockHand()), static_cast<SceneEntity*>(Clock().ClockDigits())})
+        if (e && Showing(e)) controls.push_back(BoxOf(e));
+    AddPlates(*this, &controls);
+    const EntityRect r = GetLayoutRect();
+    const freespot::Box area{double(r.left), double(r.top), double(r.right), double(r.bottom)};
+    const double w = self->GetWidth(), h = self->GetHeight();
+    const freespot::Point wanted{double(*x), double(*y)};
+    std::vector<freespot::Box> acted = controls;
+    acted.insert(acted.end(), ownRow.begin(), ownRow.end());
+    std::vector<freespot::Box> all = acted;
+    all.insert(all.end(), tiles.begin(), tiles.end());
+    std::optional<freespot::Point> spot = freespot::FindCleanSpot(area, all, keep, w, h, wanted, kSpotGap);
+    if (!spot) spot = freespot::FindCleanSpot(area, acted, keep, w, h, wanted, kSpotGap);
+    if (!spot) spot = freespot::FindCleanSpot(area, controls, keep, w, h, wanted, kSpotGap);
     if (!spot) return false;
     *x = static_cast<int>(std::lround(spot->x));
     *y = static_cast<int>(std::lround(spot->y));

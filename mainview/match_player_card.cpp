@@ -11,6 +11,7 @@
 #include "mainview/game_main_view.h"
 #include "mainview/main_view_host.h"
 #include "mainview/player_card.h"
+#include "app/core/board_services.h"
 #include "app/core/ui_events.h"
 #include "engine/widgets/skin/skin_button.h"
 #include "platform/bytes.h"
@@ -156,10 +157,16 @@ void PlayerCard::ShowDocked(int pin) {
         y = static_cast<int>(list->GetTop() + h / 2);
         if (bottom - h / 2 < y) y = bottom - h / 2;
     }
+    int x = static_cast<int>(r.right - w / 2), cy = static_cast<int>(y);
+    // There it may lie on the tiles, the plates, the clock or the pot panel: the nearest room on
+    // the table that leaves them free, on a crowded table at least the controls, the plates, the
+    // clock and the pot panel, where there is such room.
+    if (GameBoardServices* board = m_view->GetGameBoard())
+        board->FindRoomOffControls(static_cast<int>(w), static_cast<int>(h), &x, &cy);
     m_view->CancelObjectActions(m_pCard->GetId());
     m_pCard->SetZ(kCardDepth);
     m_pCard->Activate();
     m_pCard->SetAlpha(1.0);
-    m_pCard->MoveTo(static_cast<int>(r.right - w / 2), y);
+    m_pCard->MoveTo(x, cy);
     m_pCard->Refresh();
 }

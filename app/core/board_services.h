@@ -75,6 +75,16 @@ public:
         (void)y;
         return false;
     }
+    // The same, the name plates kept free too; on a table with no such room: where the picture
+    // may lie on tiles but covers none of the controls, name plates, clock and pot panel, the
+    // last discard, the own hand and the hands laid down.
+    virtual bool FindRoomOffControls(int width, int height, int* x, int* y) {
+        (void)width;
+        (void)height;
+        (void)x;
+        (void)y;
+        return false;
+    }
 
     // ---- visit data ----
     // The match ranking list was sorted (UiEvent::BarMatchList).

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/hud/mahjong_player_board.h"
 #include "board/mahjong_board.h"
 #include "board/view/card_layer.h"
+#include "board/view/free_spot.h"
 #include "board/view/tile_pictures.h"
 #include "engine/graphics/image_descriptor.h"
 
@@ -57,6 +59,11 @@ namespace {
 
 // Pixels between the clock and the info panel stacked on the centre line.
 constexpr double kStackGap = 4;
+// Pixels kept between the thrown tile's plate and what it must not cover (the sprites stand a few
+// pixels past their pictures).
+constexpr double kThrownGap = 12;
+// Pixels kept from the name plates and, over a crowded table, from the discards.
+constexpr double kTileGap = 3;
 
 // The smallest rectangle holding both (an empty one holds nothing).
 void Include(EntityRect& into, const TilePoint& at, double w, double h) {
@@ -91,12 +98,15 @@ EntityRect BoardGeometry::RightSeatColumn() const {
 }
 
 EntityRect BoardGeometry::SeatDiscards(int seat) const {
+    // The three rows hold 12, 10 and 9 tiles before and after the own seat, 10, 8 and 7 beside it.
+    return SeatDiscards(seat, seat % 2 ? 31 : 25);
+}
+
+EntityRect BoardGeometry::SeatDiscards(int seat, int count) const {
     EntityRect out{};
     if (seat < 0 || seat > 3) return out;
     TilePlacement p = Placement(seat, PLACE_DISCARD, 0, 0, true);
-    // The three rows hold 12, 10 and 9 tiles before and after the own seat, 10, 8 and 7 beside it.
-    const int rows = seat % 2 ? 31 : 25;
-    for (p.index = 0; p.index < rows; ++p.index) Include(out, tilegeo::Discard(p), p.w, p.h);
+    for (p.index = 0; p.index < count; ++p.index) Include(out, tilegeo::Discard(p), p.w, p.h);
     return out;
 }
 
@@ -116,4 +126,67 @@ BoardGeometry::CentrePlaces BoardGeometry::PlaceClockAndPanel(double clockW, dou
     at.clockY = clockTop + clockH / 2;
     at.panelY = clockTop + clockH + kStackGap + panelH / 2;
     return at;
+}
+
+TilePoint BoardGeometry::PlaceTopThrown(double plateW, double plateH, double clockW, double clockH, double panelW,
+                                        double panelH, const TilePoint& fallback) const {
+    const EntityRect r = GetBoardRect();
+    auto box = [](const EntityRect& e) {
+        return freespot::Box{double(e.left), double(e.top), double(e.right), double(e.bottom)};
+    };
+    // The top seat's wall, every stack a side can hold; above it lie its hand and melds.
+    EntityRect wall{};
+    TilePlacement w = Placement(1, PLACE_WALL, 0, 0, false);
+    w.groupSize = 2 * (m_board.GetTileIdCount() / 8 + 1);
+    for (w.index = 0; w.index < w.groupSize; ++w.index) Include(wall, tilegeo::Wall(w), w.w, w.h);
+    // Inside the other seats' discard rows, below the top wall.
+    const EntityRect left = SeatDiscards(0), right = SeatDiscards(2), own = SeatDiscards(3);
+    const freespot::Box area{double(left.left), double(wall.top), double(right.right), double(own.bottom)};
+    const CentrePlaces at = PlaceClockAndPanel(clockW, clockH, panelW, panelH);
+    // What it never hides: the top wall and discards, the clock and the panel.
+    std::vector<freespot::Box> kept = {
+        box(wall),
+        {at.clockX - clockW / 2, at.clockY - clockH / 2, at.clockX + clockW / 2, at.clockY + clockH / 2},
+        {at.panelX - panelW / 2, at.panelY - panelH / 2, at.panelX + panelW / 2, at.panelY + panelH / 2}};
+    std::vector<freespot::Box> others;
+    EntityRect top{};
+    for (int seat = 0; seat < 4; ++seat) {
+        int count = 0;
+        while (count < kDiscardSlots && m_board.Discards().DiscardSlotTile(seat, count)) ++count;
+        const EntityRect shown = SeatDiscards(seat, count);
+        if (shown.right > shown.left) (seat == 1 ? kept : others).push_back(box(shown));
+        if (seat == 1) top = shown.right > shown.left ? shown : SeatDiscards(1, 1);
+    }
+    std::vector<freespot::Box> all = kept;
+    all.insert(all.end(), others.begin(), others.end());
+    // Left of the rows, where the next discard lands, level with them.
+    const freespot::Point wanted{top.left - kThrownGap - plateW / 2, top.top + plateH / 2};
+    if (r.right <= r.left) return fallback;
+    std::optional<freespot::Point> spot = freespot::FindFreeSpot(area, all, plateW, plateH, wanted, kThrownGap);
+    // A crowded table late in the round: over a side seat's face-down hand, out on the board and
+    // off the name plates, rather than on anyone's discards (its own gap kept from those).
+    const freespot::Box board{double(r.left), double(wall.top), double(r.right), double(own.bottom)};
+    if (!spot) {
+        std::vector<freespot::Box> off;
+        for (const freespot::Box& b : all)
+            off.push_back({b.left - kThrownGap + kTileGap, b.top - kThrownGap + kTileGap,
+                           b.right + kThrownGap - kTileGap, b.bottom + kThrownGap - kTileGap});
+        for (int seat = 0; seat < 4; ++seat)
+            if (auto* plate = dynamic_cast<CMahjongPlayerBoard*>(m_board.GetPlayerBoard(seat)))
+                // Placed, though perhaps not shown yet while the table is restored.
+                if (SceneEntity* back = plate->GetBackground(); back && back->GetX() > -99999.0) {
+                    const bool upright = std::fmod(std::fabs(back->GetAngle()), 180.0) > 45.0;
+                    const double hw = (upright ? back->GetHeight() : back->GetWidth()) / 2;
+                    const double hh = (upright ? back->GetWidth() : back->GetHeight()) / 2;
+                    off.push_back({back->GetX() - hw, back->GetY() - hh, back->GetX() + hw, back->GetY() + hh});
+                }
+        spot = freespot::FindFreeSpot(board, off, plateW, plateH, wanted, kTileGap);
+    }
+    // Then on the other seats' discards rather than on its own.
+    if (!spot) spot = freespot::FindFreeSpot(board, kept, plateW, plateH, wanted, kThrownGap);
+    if (!spot) return fallback;
+    TilePoint p = fallback;
+    p.x = static_cast<int32_t>(std::lround(spot->x));
+    p.y = static_cast<int32_t>(std::lround(spot->y));
+    return p;
 }

@@ -33,6 +33,8 @@ public:
     // column (standing tiles and melds), and a seat's discards with their three rows full.
     EntityRect RightSeatColumn() const;
     EntityRect SeatDiscards(int seat) const;
+    // The first `count` of a seat's discards (an empty rectangle for none).
+    EntityRect SeatDiscards(int seat, int count) const;
     // The centres of the clock and of the info panel beside it, from their sizes: the clock left
     // of the board's centre line and the panel right of it, at the clock's height. Where the
     // panel would meet the right seat's discards, both stand on the centre line, the clock above
@@ -41,6 +43,12 @@ public:
         double clockX, clockY, panelX, panelY;
     };
     CentrePlaces PlaceClockAndPanel(double clockW, double clockH, double panelW, double panelH) const;
+    // The centre of the top seat's thrown tile on its plate (plateW x plateH): beside its discard
+    // rows towards the board's centre, inside the rows of the other seats' discards and below the
+    // top seat's wall, clear of the discards on the table and of the clock and the panel (their
+    // sizes given); `fallback` where no such room is. While it shows, no seat discards.
+    TilePoint PlaceTopThrown(double plateW, double plateH, double clockW, double clockH, double panelW, double panelH,
+                             const TilePoint& fallback) const;
 
 private:
     // A placement of a seat's tile on this board with the picture the fields choose, shrunk as shown.

@@ -1,5 +1,6 @@
 #include "board/view/card_layer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/core/game_app.h"
@@ -121,7 +122,19 @@ TilePlacement CMahjongCardLayer::MakePlacement() {
 }
 
 TilePoint CMahjongCardLayer::GetWallPosition() { return tilegeo::Wall(MakePlacement()); }
-TilePoint CMahjongCardLayer::GetThrownPosition() { return tilegeo::Thrown(MakePlacement()); }
+TilePoint CMahjongCardLayer::GetThrownPosition() {
+    const TilePoint over = tilegeo::Thrown(MakePlacement());
+    if (m_seat != 1 || !m_board) return over;
+    // Over its rows the plate would hide the top seat's newest discards and its wall.
+    SceneEntity* hand = m_board->Clock().ClockHand();
+    SceneEntity* panel = m_board->InfoPanel().m_infoSurface;
+    // The plate as shown, at least as large as it is sized for its tile.
+    const double plateW = std::max(m_throwBack ? m_throwBack->GetWidth() : 0.0, PictureWidth() + kThrowPlateMargin);
+    const double plateH = std::max(m_throwBack ? m_throwBack->GetHeight() : 0.0, PictureHeight() + kThrowPlateMargin);
+    return m_board->Geometry().PlaceTopThrown(plateW, plateH, hand ? hand->GetWidth() : 0.0,
+                                              hand ? hand->GetHeight() : 0.0, panel ? panel->GetWidth() : 0.0,
+                                              panel ? panel->GetHeight() : 0.0, over);
+}
 TilePoint CMahjongCardLayer::GetDiscardPosition() { return tilegeo::Discard(MakePlacement()); }
 TilePoint CMahjongCardLayer::GetLaidDownPosition() { return tilegeo::LaidDown(MakePlacement()); }
 int32_t CMahjongCardLayer::GetMeldOrigin(int seat) { return tilegeo::MeldOrigin(seat, MakePlacement()); }
@@ -183,11 +196,14 @@ void CMahjongCardLayer::Apply() {
             return;
         }
         SelectPicture();
+        // Sized first: the tile's place follows its plate's size.
+        if (ThrowPlate())
+            m_throwBack->Resize(static_cast<int32_t>(PictureWidth()) + kThrowPlateMargin,
+                                static_cast<int32_t>(PictureHeight()) + kThrowPlateMargin);
         const TilePoint p = GetThrownPosition();
         MoveToPoint(p);
         SetZ(3000.0);
-        if (ThrowPlate()) {
-            m_throwBack->Resize(static_cast<int32_t>(PictureWidth()) + 28, static_cast<int32_t>(PictureHeight()) + 28);
+        if (m_throwBack) {
             m_throwBack->MoveTo(static_cast<double>(p.x), static_cast<double>(p.y));
             m_throwBack->Activate();
             m_throwBack->Refresh();

@@ -26,6 +26,8 @@ constexpr int32_t kNoTile = 200;
 // Redraw request a sprite answers with Apply.
 constexpr uint32_t EVT_TILE_REAPPLY = 80000120;
 constexpr uint32_t kCoverFollowFlags = 98538;
+// How much wider and taller than its tile a thrown tile's plate is.
+constexpr int32_t kThrowPlateMargin = 28;
 
 class CMahjongCardLayer : public VisualObject {
 public:
@@ -77,6 +79,8 @@ public:
     uint32_t m_clickEvent = 0;
 
     PictureEntity* GetPictureEntity() { return m_picture; }
+    // The plate under a thrown tile (null until one was thrown).
+    SurfaceEntity* GetThrowPlate() const { return m_throwBack; }
 
 protected:
     TilePlacement MakePlacement();

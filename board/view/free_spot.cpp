@@ -60,4 +60,55 @@ std::optional<Point> FindFreeSpot(const Box& area, const std::vector<Box>& obsta
     return std::nullopt;
 }
 
+std::optional<Point> FindCleanSpot(const Box& area, const std::vector<Box>& items, const std::vector<Box>& kept,
+                                   double w, double h, Point wanted, double gap) {
+    if (!(w > 0 && h > 0) || area.right - area.left < w || area.bottom - area.top < h) return std::nullopt;
+    const double wx = wanted.x - w / 2, wy = wanted.y - h / 2;
+    // Besides the stops beside each box, those where the window's edge passes just outside an
+    // item it holds.
+    std::vector<Box> all = items;
+    all.insert(all.end(), kept.begin(), kept.end());
+    std::vector<double> xs = Stops(wx, area.left, area.right - w, w, gap, all, true);
+    std::vector<double> ys = Stops(wy, area.top, area.bottom - h, h, gap, all, false);
+    for (const Box& o : items) {
+        for (double x : {o.left - gap, o.right + gap - w})
+            if (x >= area.left && x <= area.right - w) xs.push_back(x);
+        for (double y : {o.top - gap, o.bottom + gap - h})
+            if (y >= area.top && y <= area.bottom - h) ys.push_back(y);
+    }
+    for (auto* v : {&xs, &ys}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    const auto meets = [&](const Box& o, double x, double y) {
+        return x < o.right + gap && x + w > o.left - gap && y < o.bottom + gap && y + h > o.top - gap;
+    };
+    const auto holds = [&](const Box& o, double x, double y) {
+        return x <= o.left - gap && x + w >= o.right + gap && y <= o.top - gap && y + h >= o.bottom + gap;
+    };
+    const auto clean = [&](double x, double y) {
+        for (const Box& o : kept)
+            if (meets(o, x, y)) return false;
+        for (const Box& o : items)
+            if (meets(o, x, y) && !holds(o, x, y)) return false;
+        return true;
+    };
+    using Candidate = std::tuple<double, double, double, double>;  // distance², |dy|, y, x
+    std::vector<Candidate> heap;
+    heap.reserve(xs.size() * ys.size());
+    for (double y : ys)
+        for (double x : xs) {
+            const double dx = x - wx, dy = y - wy;
+            heap.emplace_back(dx * dx + dy * dy, dy < 0 ? -dy : dy, y, x);
+        }
+    std::make_heap(heap.begin(), heap.end(), std::greater<>());
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        const auto [d, ady, y, x] = heap.back();
+        heap.pop_back();
+        if (clean(x, y)) return Point{x + w / 2, y + h / 2};
+    }
+    return std::nullopt;
+}
+
 }  // namespace freespot

@@ -22,4 +22,11 @@ struct Point {
 std::optional<Point> FindFreeSpot(const Box& area, const std::vector<Box>& obstacles, double w, double h, Point wanted,
                                   double gap);
 
+// The centre nearest to `wanted` of a w x h window inside `area` that covers each of `items`
+// wholly or leaves it wholly free (a window over the table shows no sliver of a tile or control
+// at its edges), and leaves every one of `kept` free, `gap` pixels apart; nullopt when there is
+// none.
+std::optional<Point> FindCleanSpot(const Box& area, const std::vector<Box>& items, const std::vector<Box>& kept,
+                                   double w, double h, Point wanted, double gap);
+
 }  // namespace freespot

@@ -1,9 +1,12 @@
 #include "board/view/skill_panel_view.h"
 
+#include <algorithm>
+
 #include "app/core/game_app.h"
 #include "board/board_visibility.h"
 #include "board/hud/mahjong_player_board.h"
 #include "board/mahjong_board.h"
+#include "board/view/hand_view.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 
@@ -12,6 +15,8 @@ namespace {
 // The slid-in panel tucks itself away after this long.
 constexpr uint32_t kTuckDelayMs = 10000;
 constexpr double kVolumePanelZ = 10100.0;
+// Pixels between the raised panel and the own row's top.
+constexpr double kRowGap = 4.0;
 
 }  // namespace
 
@@ -101,16 +106,30 @@ bool SkillPanelView::SlidInMeetsOwnPlate() const {
     return own->GetLeft() < right && own->GetRight() > left && own->GetTop() < bottom && own->GetBottom() > top;
 }
 
+void SkillPanelView::SlidInCentre(double* x, double* y) const {
+    const EntityRect r = m_board.Geometry().GetBoardRect();
+    const double w = m_board.m_skillPanel ? m_board.m_skillPanel->GetWidth() : 0.0;
+    const double h = m_board.m_skillPanel ? m_board.m_skillPanel->GetHeight() : 0.0;
+    *x = r.left + w / 2;
+    *y = r.bottom - h / 2 + 2;
+    if (!SlidInMeetsOwnPlate()) return;
+    // Above the own row (a lifted tile included), where its left end and the own melds leave the
+    // board's left part free.
+    EntityRect hand{};
+    m_board.Hand().GetHandRect(kSeats - 1, &hand);
+    *y = std::min(*y, hand.top - kRowGap - h / 2);
+}
+
 void SkillPanelView::SlideSkillPanel(int show) {
     if (m_board.m_autoPlay) m_board.ToggleAutoPlay();
     if (!m_board.m_skillPanel) return;
     const EntityRect r = m_board.Geometry().GetBoardRect();
     const double w = m_board.m_skillPanel->GetWidth(), h = m_board.m_skillPanel->GetHeight();
-    const double x = show ? r.left + w / 2 : r.left - w / 2 + 40;
+    double x = r.left - w / 2 + 40, y = r.bottom - h / 2 + 2;
+    if (show) SlidInCentre(&x, &y);
     const ObjectEvent done =
         MakeObjectEvent(m_board.GetId(), show ? Wire(BoardEvent::SkillSlidIn) : Wire(BoardEvent::SkillSlidOut), 0, 0);
-    m_board.GlideTo(m_board.m_skillPanel, static_cast<int32_t>(x), static_cast<int32_t>(r.bottom - h / 2 + 2), 10.0,
-                    1.0, 0.0, &done);
+    m_board.GlideTo(m_board.m_skillPanel, static_cast<int32_t>(x), static_cast<int32_t>(y), 10.0, 1.0, 0.0, &done);
     if (!show) return;
     const ObjectEvent tuck = MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::TuckPanel), 0, 0);
     m_board.StartTimer(kTuckDelayMs, &tuck);

@@ -23,6 +23,9 @@ public:
     // 800 wide window with the side panel open) the round's start and the board's layout leave
     // it tucked away there.
     bool SlidInMeetsOwnPlate() const;
+    // The centre the panel slides in to: the board's bottom left corner, or where there it would
+    // lie on the own plate (opened by hand on the narrow table), above the own row's left end.
+    void SlidInCentre(double* x, double* y) const;
 
 private:
     CMahjongBoard& m_board;

@@ -282,7 +282,11 @@ void LotteryWindow::LayoutLottery() {
             if (T0 + std::max(h / 2, y) + h / 2.0 > top && x - w / 2.0 < right && right + 2 + w <= L0 + W0)
                 x = static_cast<int>(right) + 2 + w / 2;
         }
-        m_lotteryWindow->MoveTo(x, T0 + std::max(h / 2, y));
+        int cy = static_cast<int>(T0) + std::max(h / 2, y);
+        // Shown, it covers each tile and control there wholly or not at all (no sliver at its
+        // edges), and never the control panel or its own button.
+        if (m_lotteryWindow->IsActive()) m_board.FindCleanSpot(m_lotteryWindow, m_lotteryButton, &x, &cy);
+        m_lotteryWindow->MoveTo(x, cy);
         m_lotteryWindow->Refresh();
     }
 }
@@ -293,8 +297,6 @@ bool LotteryWindow::IsLotteryWindowShown() { return m_lotteryWindow && m_lottery
 
 void LotteryWindow::ShowLotteryWindow() {
     if (!m_lotteryWindow) return;
-    // The control panel may have slid in since the last layout.
-    LayoutLottery();
     EnableButton(m_lotteryDrawButton, LotteryDrawPossible());
     SetShown(m_lotteryWindow, true);
     SetShown(m_lotteryPhonePanel, false);
@@ -302,6 +304,9 @@ void LotteryWindow::ShowLotteryWindow() {
     SetShown(m_lotteryPrompt, true);
     SetShown(m_lotteryBoxAnim, false);
     SetShown(m_lotteryDrawButton, true);
+    // Shown: it takes its place among what the table shows now (the control panel may have slid
+    // in since the last layout).
+    LayoutLottery();
 }
 
 void LotteryWindow::HideLotteryWindow() {

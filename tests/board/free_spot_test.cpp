@@ -59,6 +59,34 @@ TEST(BoardFreeSpot, NearestClearPlaceToTheWantedOne) {
     }
 }
 
+// A 160 x 100 window over the table, 2 pixels from what it holds or leaves: no sliver of a tile or
+// control shows at its edges, and what must stay seen (the control panel) stays free.
+TEST(BoardFreeSpot, CleanPlaceHoldsOrLeavesEachItemWholly) {
+    const Box table{0, 0, 400, 300};
+    const Point centre{200, 150};
+    struct CleanCase {
+        std::string name;
+        std::vector<Box> items, kept;
+        std::optional<Point> expected;
+    };
+    const CleanCase cases[] = {
+        {"nothing near: stays", {{0, 0, 30, 30}}, {}, Point{200, 150}},
+        {"held wholly: stays", {{150, 120, 250, 180}}, {}, Point{200, 150}},
+        {"mostly outside the edge: left out", {{275, 140, 290, 160}}, {}, Point{193, 150}},
+        {"mostly inside the edge: held", {{265, 140, 285, 160}}, {}, Point{207, 150}},
+        {"kept: left free though it could be held", {}, {{190, 140, 210, 160}}, Point{200, 88}},
+        {"too large to hold, in the way everywhere: none", {{0, 40, 400, 260}}, {}, std::nullopt},
+    };
+    for (const CleanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Point> got = freespot::FindCleanSpot(table, c.items, c.kept, 160, 100, centre, 2);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->x, c.expected->x);
+        EXPECT_EQ(got->y, c.expected->y);
+    }
+}
+
 // A main view that does what the game's does when the board says it laid tiles: asks the board for
 // the banner's place, from under the clock.
 class BannerView : public FakeView {

@@ -157,6 +157,33 @@ TEST_F(NarrowBoardTest, InfoPanelAndClockClearEverySeatsDiscards) {
     }
 }
 
+// The top seat's last discard shows enlarged on its plate: over its rows it hid its newest
+// discards and its wall; it lies beside them, clear of the clock and the pot panel too.
+TEST_F(NarrowBoardTest, TopSeatsThrownTileLiesClearOfItsTilesTheClockAndThePanel) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Open(b, SampleTable());
+        board->InfoPanel().ShowInfoPanel(1);
+        board->Clock().ShowClock();
+        CKwzpCardLayer* thrown = board->Discards().ThrownTile(1);
+        ASSERT_TRUE(thrown && thrown->m_place == PLACE_THROWN && thrown->IsActive());
+        // The plate stands kThrowPlateMargin / 2 past the tile on every side.
+        const double m = kThrowPlateMargin / 2.0;
+        const double l = thrown->GetLeft() - m, t = thrown->GetTop() - m;
+        const double r = thrown->GetRight() + m, btm = thrown->GetBottom() + m;
+        auto meets = [&](SceneEntity* e) {
+            return e->GetLeft() < r && l < e->GetRight() && e->GetTop() < btm && t < e->GetBottom();
+        };
+        for (CKwzpCardLayer* tile : ShownTiles()) {
+            if (tile == thrown || tile->m_seat != 1) continue;
+            EXPECT_FALSE(meets(tile)) << Where(thrown) << " on place " << tile->m_place << " " << Where(tile);
+        }
+        for (SceneEntity* e : {static_cast<SceneEntity*>(board->Clock().ClockHand()),
+                               static_cast<SceneEntity*>(board->InfoPanel().m_infoSurface)})
+            EXPECT_FALSE(meets(e)) << Where(thrown) << " on " << Where(e);
+    }
+}
+
 TEST_F(NarrowBoardTest, OwnRowStaysOnTheBoardAndTheRightSeatsMeldsKeepOffIt) {
     for (const Board& b : kBoards) {
         SCOPED_TRACE(b.name);
@@ -217,6 +244,20 @@ TEST_F(NarrowBoardTest, ControlPanelKeepsOffTheOwnPlate) {
     EXPECT_FALSE(Meet(panel, own->GetBackground())) << Where(panel) << " " << Where(own->GetBackground());
     EXPECT_TRUE(board->m_btnShowSkill->IsActive());
     EXPECT_FALSE(board->m_btnHideSkill->IsActive());
+    // Opened there by hand with its show button: it slides in clear of the plate and of the own
+    // row and melds, inside the board, until it tucks itself away again.
+    const ObjectEvent show = MakeObjectEvent(board->GetId(), Wire(BoardEvent::ButtonShowSkill), 0, 0);
+    board->HandleEvent(&show);
+    Run(3000);
+    EXPECT_TRUE(board->m_btnHideSkill->IsActive());
+    EXPECT_FALSE(Meet(panel, own->GetBackground())) << Where(panel) << " " << Where(own->GetBackground());
+    EXPECT_EQ(panel->GetLeft(), kNarrow.rect.left);
+    EXPECT_GE(panel->GetTop(), kNarrow.rect.top);
+    for (CKwzpCardLayer* t : ShownTiles())
+        EXPECT_FALSE(t->m_seat == 3 && Meet(panel, t)) << Where(panel) << " on place " << t->m_place << " " << Where(t);
+    Run(10000);
+    EXPECT_EQ(panel->GetLeft(), kNarrow.rect.left + 40 - panel->GetWidth()) << "tucked away";
+    EXPECT_TRUE(board->m_btnShowSkill->IsActive());
 }
 
 }  // namespace

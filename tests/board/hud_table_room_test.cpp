@@ -150,6 +150,31 @@ TEST_F(TableRoomTest, LotteryWindowLeavesTheControlPanelFree) {
             if (e->IsActive()) {
                 EXPECT_FALSE(Meet(window, e)) << Where(window) << " on " << Where(e);
             }
+        // The name plates (the side seats' stand upright) and the subsidy button: wholly under it or
+        // wholly beside it, no half name or button's edge at its border.
+        std::vector<std::pair<std::string, EntityRect>> held;
+        for (int seat = 0; seat < 4; ++seat) {
+            SurfaceEntity* back = HudPlate(board, seat)->GetBackground();
+            if (!back || !back->IsActive()) continue;
+            const bool upright = seat % 2 == 0;
+            const double hw = (upright ? back->GetHeight() : back->GetWidth()) / 2;
+            const double hh = (upright ? back->GetWidth() : back->GetHeight()) / 2;
+            held.push_back({"plate " + std::to_string(seat),
+                            {int32_t(back->GetX() - hw), int32_t(back->GetY() - hh), int32_t(back->GetX() + hw),
+                             int32_t(back->GetY() + hh)}});
+        }
+        if (board->m_btnSubsidy && board->m_btnSubsidy->IsActive())
+            held.push_back({"subsidy",
+                            {int32_t(board->m_btnSubsidy->GetLeft()), int32_t(board->m_btnSubsidy->GetTop()),
+                             int32_t(board->m_btnSubsidy->GetRight()), int32_t(board->m_btnSubsidy->GetBottom())}});
+        for (const auto& [name, r] : held) {
+            const bool meets = window->GetLeft() < r.right && r.left < window->GetRight() &&
+                               window->GetTop() < r.bottom && r.top < window->GetBottom();
+            const bool holds = window->GetLeft() <= r.left && r.right <= window->GetRight() &&
+                               window->GetTop() <= r.top && r.bottom <= window->GetBottom();
+            EXPECT_TRUE(!meets || holds) << Where(window) << " cuts " << name << " " << r.left << "," << r.top << "-"
+                                         << r.right << "," << r.bottom;
+        }
     }
 }
 

@@ -216,6 +216,12 @@ SceneEntity* CoverOf(SceneEntity* e) {
 
 bool IsTile(SceneEntity* e) { return dynamic_cast<CMahjongCardLayer*>(e) != nullptr; }
 
+// The last discard shown enlarged on its plate: the plate is as much of it as the tile.
+bool IsThrown(SceneEntity* e) {
+    auto* t = dynamic_cast<CMahjongCardLayer*>(e);
+    return t && t->m_place == PLACE_THROWN && t->GetThrowPlate() && Visible(t->GetThrowPlate());
+}
+
 // A name plate's background and marks (ting, the dance, auto-play, offline, the rank): pictures
 // and surfaces hung on the plate, where the seat's tiles lie close.
 bool IsPlatePicture(SceneEntity* e) {
@@ -335,6 +341,14 @@ Box BoxOf(SceneEntity* e, const EntityRect& view) {
 
 Box Intersect(const Box& a, const Box& b) {
     return {std::max(a.l, b.l), std::max(a.t, b.t), std::min(a.r, b.r), std::min(a.b, b.b)};
+}
+
+// A control's or tile's rectangle; a thrown tile's with its plate.
+Box ItemBox(SceneEntity* e, const EntityRect& view) {
+    const Box b = BoxOf(e, view);
+    if (!IsThrown(e)) return b;
+    const Box p = BoxOf(static_cast<CMahjongCardLayer*>(e)->GetThrowPlate(), view);
+    return {std::min(b.l, p.l), std::min(b.t, p.t), std::max(b.r, p.r), std::max(b.b, p.b)};
 }
 
 std::string BoxText(const Box& b) {
@@ -1019,11 +1033,19 @@ void CheckControls(ObjectModule* scene, const EntityRect& view, int32_t width, i
             SceneEntity* b = items[j];
             if (IsTile(a) && IsTile(b)) {
                 if (TilesCrowd(a, b, view)) out->push_back({"overlap", Describe(a), Describe(b), "tile on tile"});
+                // The thrown tile's plate hides its thrower's wall, discards and hand under it.
+                SceneEntity* thrown = IsThrown(a) ? a : IsThrown(b) ? b : nullptr;
+                if (thrown &&
+                    static_cast<CMahjongCardLayer*>(a)->m_seat == static_cast<CMahjongCardLayer*>(b)->m_seat) {
+                    const Box ov = Intersect(ItemBox(a, view), ItemBox(b, view));
+                    if (ov.r - ov.l >= 2 && ov.b - ov.t >= 2)
+                        out->push_back({"overlap", Describe(a), Describe(b), "thrown plate " + BoxText(ov)});
+                }
                 continue;
             }
             if (ClockParts().count(a) && ClockParts().count(b)) continue;
             if (IsAncestor(a, b) || IsAncestor(b, a)) continue;
-            const Box ov = Intersect(BoxOf(a, view), BoxOf(b, view));
+            const Box ov = Intersect(ItemBox(a, view), ItemBox(b, view));
             if (ov.r - ov.l < 2 || ov.b - ov.t < 2) continue;
             if (!Compared(a, b)) continue;
             out->push_back({"overlap", Describe(a), Describe(b), BoxText(ov)});

@@ -9,8 +9,10 @@
 
 #include "app/core/ui_events.h"
 #include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/skin/request_boxes.h"
 #include "mainview/board_factory.h"
+#include "mainview/player_card.h"
 #include "view_fixture.h"
 
 namespace {
@@ -28,6 +30,9 @@ public:
         *x = spot->first;
         *y = spot->second;
         return true;
+    }
+    bool FindRoomOffControls(int width, int height, int* x, int* y) override {
+        return FindFreeSpot(width, height, x, y);
     }
     std::optional<std::pair<int, int>> spot;
     std::vector<std::array<int, 4>> asked;
@@ -220,6 +225,37 @@ TEST_F(AutoPlayBannerTest, ForceQuitBoardOpensBesideAnExitRequestAtRest) {
         view->HandleEvent(&cancel);
         request->Deactivate();
     }
+
+// The match card docks on the board's right edge, where on a wide table it lay on the right
+// seat's discards while the centre stood empty: it takes the room the board finds nearest there,
+// and keeps the edge where the board finds none.
+TEST_F(AutoPlayBannerTest, DockedMatchCardTakesTheRoomTheBoardFinds) {
+    host.work = host.window = plat::Rect{0, 0, 1920, 1080};
+    MakeView(1920, 1080);
+    ASSERT_EQ(view->GetMainGame(), g_spotBoard);
+    AddPicture(kCardPicture, 330, 345, 1);
+    PlayerCard* card = view->GetPlayerCard();
+    MatchCardValues values;
+    values.userId = 2002;
+    values.name = "张三";
+    card->DrawMatch(values);
+    ASSERT_NE(card->GetSurface(), nullptr);
+    const EntityRect r = view->GetMainGameRect();
+
+    g_spotBoard->spot = std::pair{900, 300};
+    card->ShowDocked(1);
+    ASSERT_FALSE(g_spotBoard->asked.empty());
+    // Asked from its place on the edge, at its size.
+    EXPECT_EQ(g_spotBoard->asked.back()[0], 330);
+    EXPECT_EQ(g_spotBoard->asked.back()[1], 345);
+    EXPECT_EQ(g_spotBoard->asked.back()[2], static_cast<int>(r.right - 330 / 2));
+    EXPECT_EQ(card->GetSurface()->GetX(), 900);
+    EXPECT_EQ(card->GetSurface()->GetY(), 300);
+    EXPECT_TRUE(card->IsPinned());
+
+    g_spotBoard->spot.reset();
+    card->ShowDocked(1);
+    EXPECT_NEAR(card->GetSurface()->GetRight(), r.right, 1.0);
 }
 
 }  // namespace

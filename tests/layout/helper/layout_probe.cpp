@@ -3,13 +3,15 @@
 // Screens (probe_scenes.h): table (the sample table mid-round with its claim row), result (a win on
 // a discard, then the round result), settings,
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
-// (the own player card), safebox, keypad (three digits typed), lottery (a phone prize won, a number typed), matchwait, matchlist,
+// (the own player card), safebox, keypad (three digits typed), lottery (a phone prize won, a number typed; the window must hold
+// each plate and button it lies on wholly or leave it), matchwait, matchlist,
 // matchresult (a knock-out notice, the match-end stamp and the result), matchcard (a player's match record on the docked card), replay (the replay board three steps in), faces (the face page open), chat (200 lines
 // after the face page opened and closed), marks (ting, dance, offline and auto-play marks; the
 // auto-play banner must not cover the clock, the pot panel or any tile or control), lateround (the
 // marks late in the round: every seat has thrown 14 to 16 tiles), decisions
 // (a round's declaration buttons with the claim row), panelopen (the table with the side panel
-// opened where the window starts with it folded), decisionsopen (decisions with the side panel
+// opened where the window starts with it folded), panelslid (panelopen with the control panel
+// opened by hand with its show arrow), decisionsopen (decisions with the side panel
 // opened as on panelopen), splitter (the table after two clicks on the
 // splitter's arrow, as a player makes them: the side panel must change between folded and shown each
 // time, and the arrow must show enough of itself to be found), chatopen, facesopen and
@@ -19,6 +21,8 @@
 // one finding a line (see layout_check.h); the PNG is the frame the check sampled.
 // Exit code 0 when the screen was built and checked.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +33,10 @@
 #include "board/board_fixture.h"
 #include "app/core/app_settings.h"
 #include "app/core/game_app.h"
+#include "board/hud/mahjong_player_board.h"
 #include "board/kwzp_board.h"
 #include "engine/widgets/bitmap_font_text.h"
+#include "engine/widgets/button.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/core/object_module.h"
 #include "engine/core/picture_entity.h"
@@ -221,6 +227,41 @@ std::vector<layout::Finding> PhonePanelCovers(CKwzpBoard* board) {
     return out;
 }
 
+// The lottery window lies over the table: each name plate and button there lies wholly under it
+// or wholly beside it, no half name or button's edge at its border ("cut" findings).
+std::vector<layout::Finding> LotteryWindowCuts(CKwzpBoard* board) {
+    SceneEntity* window = board->Lottery().m_lotteryWindow;
+    if (!window || !window->IsActive()) return {{"missing", "lottery window", "-", "not shown"}};
+    const double wl = window->GetLeft(), wt = window->GetTop(), wr = window->GetRight(), wb = window->GetBottom();
+    std::vector<std::pair<std::string, std::array<double, 4>>> parts;
+    for (int seat = 0; seat < 4; ++seat) {
+        auto* plate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(seat));
+        SceneEntity* back = plate && plate->IsActive() ? plate->GetBackground() : nullptr;
+        if (!back || !back->IsActive()) continue;
+        const bool upright = std::fmod(std::fabs(back->GetAngle()), 180.0) > 45.0;
+        const double hw = (upright ? back->GetHeight() : back->GetWidth()) / 2;
+        const double hh = (upright ? back->GetWidth() : back->GetHeight()) / 2;
+        parts.push_back({"name plate " + std::to_string(seat),
+                         {back->GetX() - hw, back->GetY() - hh, back->GetX() + hw, back->GetY() + hh}});
+    }
+    for (Button* b :
+         {board->m_btnSubsidy, board->m_btnGuo, board->m_btnHu, board->m_btnGang, board->m_btnPeng, board->m_btnChi})
+        if (b && b->IsActive() && b->IsShown())
+            parts.push_back({"button #" + std::to_string(b->GetCommand().code),
+                             {b->GetLeft(), b->GetTop(), b->GetRight(), b->GetBottom()}});
+    std::vector<layout::Finding> out;
+    for (const auto& [name, r] : parts) {
+        const double l = std::max(wl, r[0]), t = std::max(wt, r[1]), rr = std::min(wr, r[2]), b = std::min(wb, r[3]);
+        const bool meets = rr - l >= 1 && b - t >= 1;
+        const bool holds = wl <= r[0] && r[2] <= wr && wt <= r[1] && r[3] <= wb;
+        if (meets && !holds)
+            out.push_back({"cut", "lottery window", name,
+                           "@" + std::to_string(int(l)) + "," + std::to_string(int(t)) + " " +
+                               std::to_string(int(rr - l)) + "x" + std::to_string(int(b - t))});
+    }
+    return out;
+}
+
 // Pumps the engine until nothing moves any more (panels sliding in), at most about 4 s: a slow
 // machine must not catch a panel half way.
 void Settle(ObjectModule* objects) {
@@ -302,8 +343,10 @@ int main(int argc, char** argv) {
     } else {
         // The folded and shown states are checked by the other screens; this one tells only the splitter's.
         findings = layout::CheckScene(objects, frame, w, h);
-        if (kind == "lottery")
+        if (kind == "lottery") {
             for (layout::Finding& f : PhonePanelCovers(scene.board)) findings.push_back(std::move(f));
+            for (layout::Finding& f : LotteryWindowCuts(scene.board)) findings.push_back(std::move(f));
+        }
         if (kind == "matchresult")
             for (layout::Finding& f : StampCovers(view)) findings.push_back(std::move(f));
         if (kind == "marks" || kind == "lateround") {

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "board/board_events.h"
 #include "board/board_fixture.h"
 #include "board/hud/kwzp_player_board.h"
 #include "board/kwzp_board.h"
@@ -199,10 +200,10 @@ int OpenReplay(Scene* s) {
 
 bool KnownScreen(const std::string& screen) {
     static const std::set<std::string> all = {
-        "table",     "result",   "settings",  "exit",         "request",     "card",      "safebox",
-        "keypad",    "lottery",  "matchwait", "matchlist",    "matchresult", "replay",    "faces",
-        "chat",      "marks",    "splitter",  "decisions",    "matchcard",   "panelopen", "decisionsopen",
-        "lateround", "chatopen", "facesopen", "matchlistopen"};
+        "table",     "result",   "settings",  "exit",          "request",     "card",      "safebox",
+        "keypad",    "lottery",  "matchwait", "matchlist",     "matchresult", "replay",    "faces",
+        "chat",      "marks",    "splitter",  "decisions",     "matchcard",   "panelopen", "decisionsopen",
+        "lateround", "chatopen", "facesopen", "matchlistopen", "panelslid"};
     return all.count(screen) != 0;
 }
 
@@ -290,6 +291,12 @@ int OpenScreen(const std::string& asked, Scene* s) {
         if (screen == "decisions") s->board->Sound().OnVolumeClicked();
     } else if (screen == "panelopen") {
         return OpenSidePanel(s);
+    } else if (screen == "panelslid") {
+        // The control panel opened by hand with its show arrow, the side panel open as above.
+        if (const int failed = OpenSidePanel(s)) return failed;
+        shot::PumpMessages(100);
+        const ObjectEvent show = MakeObjectEvent(s->board->GetId(), Wire(BoardEvent::ButtonShowSkill), 0, 0);
+        s->board->HandleEvent(&show);
     } else if (screen == "lottery") {
         boardtest::ShowLotteryScene(s->board, 1);
     } else if (IsMatch(screen)) {
