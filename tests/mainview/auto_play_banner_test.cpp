@@ -225,6 +225,7 @@ TEST_F(AutoPlayBannerTest, ForceQuitBoardOpensBesideAnExitRequestAtRest) {
         view->HandleEvent(&cancel);
         request->Deactivate();
     }
+}
 
 // The match card docks on the board's right edge, where on a wide table it lay on the right
 // seat's discards while the centre stood empty: it takes the room the board finds nearest there,
