@@ -159,11 +159,15 @@ bool CMahjongBoard::FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, 
             return;
         }
         if (!IsTileOrControl(e)) return;
-        const auto* tile = dynamic_cast<CMahjongCardLayer*>(e);
-        // The own hand and the hands laid down are the tiles the player acts on or reads last.
-        const bool acted =
-            tile && ((tile->m_seat == 3 && tile->m_place == PLACE_HAND) || tile->m_place == PLACE_LAID_DOWN);
+        auto* tile = dynamic_cast<CMahjongCardLayer*>(e);
+        // The own hand, the last discard and the hands laid down are the tiles the player acts on
+        // or reads last.
+        const bool acted = tile && ((tile->m_seat == 3 && tile->m_place == PLACE_HAND) ||
+                                    tile->m_place == PLACE_THROWN || tile->m_place == PLACE_LAID_DOWN);
         (acted ? ownRow : tile ? tiles : controls).push_back(BoxOf(e));
+        if (SceneEntity* plate = tile && tile->m_place == PLACE_THROWN ? tile->GetThrowPlate() : nullptr;
+            plate && Showing(plate))
+            ownRow.push_back(BoxOf(plate));
     });
     for (SceneEntity* e :
          {static_cast<SceneEntity*>(Clock().ClockHand()), static_cast<SceneEntity*>(Clock().ClockDigits())})

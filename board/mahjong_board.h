@@ -91,6 +91,7 @@ public:
     // control wholly or not at all and leaves the control panel and `kept` free; where the tiles
     // leave no such room, the controls, plates and own row, then the controls and plates alone.
     // False, the point as it was, for none.
+    bool FindCleanSpot(SceneEntity* self, int* x, int* y) override { return FindCleanSpot(self, nullptr, x, y); }
     bool FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, int* y);
     // Has the main view move its auto-play picture off the tiles just laid.
     void FollowTableTiles();

@@ -161,8 +161,11 @@ void PlayerCard::ShowDocked(int pin) {
     // There it may lie on the tiles, the plates, the clock or the pot panel: the nearest room on
     // the table that leaves them free, on a crowded table at least the controls, the plates, the
     // clock and the pot panel, where there is such room.
+    // A narrow table has no such room: there the card covers what it covers wholly (a pot panel
+    // cut in half showed its captions without their figures).
     if (GameBoardServices* board = m_view->GetGameBoard())
-        board->FindRoomOffControls(static_cast<int>(w), static_cast<int>(h), &x, &cy);
+        if (!board->FindRoomOffControls(static_cast<int>(w), static_cast<int>(h), &x, &cy))
+            board->FindCleanSpot(m_pCard, &x, &cy);
     m_view->CancelObjectActions(m_pCard->GetId());
     m_pCard->SetZ(kCardDepth);
     m_pCard->Activate();

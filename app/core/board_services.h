@@ -85,6 +85,15 @@ public:
         (void)y;
         return false;
     }
+    // Where the picture `self` (its own parts apart) covers each tile, name plate and control of
+    // the table wholly or not at all and leaves the control panel free, nearest to (*x, *y); as
+    // FindFreeSpot answers.
+    virtual bool FindCleanSpot(SceneEntity* self, int* x, int* y) {
+        (void)self;
+        (void)x;
+        (void)y;
+        return false;
+    }
 
     // ---- visit data ----
     // The match ranking list was sorted (UiEvent::BarMatchList).

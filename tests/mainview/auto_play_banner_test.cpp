@@ -34,7 +34,13 @@ public:
     bool FindRoomOffControls(int width, int height, int* x, int* y) override {
         return FindFreeSpot(width, height, x, y);
     }
-    std::optional<std::pair<int, int>> spot;
+    bool FindCleanSpot(SceneEntity*, int* x, int* y) override {
+        if (!cleanSpot) return false;
+        *x = cleanSpot->first;
+        *y = cleanSpot->second;
+        return true;
+    }
+    std::optional<std::pair<int, int>> spot, cleanSpot;
     std::vector<std::array<int, 4>> asked;
 };
 
@@ -254,7 +260,14 @@ TEST_F(AutoPlayBannerTest, DockedMatchCardTakesTheRoomTheBoardFinds) {
     EXPECT_EQ(card->GetSurface()->GetY(), 300);
     EXPECT_TRUE(card->IsPinned());
 
+    // A narrow table with no such room: the place where the card holds what it lies on wholly.
     g_spotBoard->spot.reset();
+    g_spotBoard->cleanSpot = std::pair{500, 350};
+    card->ShowDocked(1);
+    EXPECT_EQ(card->GetSurface()->GetX(), 500);
+    EXPECT_EQ(card->GetSurface()->GetY(), 350);
+
+    g_spotBoard->cleanSpot.reset();
     card->ShowDocked(1);
     EXPECT_NEAR(card->GetSurface()->GetRight(), r.right, 1.0);
 }

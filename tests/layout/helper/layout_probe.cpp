@@ -5,7 +5,7 @@
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
 // (the own player card), safebox, keypad (three digits typed), lottery (a phone prize won, a number typed; the window must hold
 // each plate and button it lies on wholly or leave it), matchwait, matchlist,
-// matchresult (a knock-out notice, the match-end stamp and the result), matchcard (a player's match record on the docked card), replay (the replay board three steps in), faces (the face page open), chat (200 lines
+// matchresult (a knock-out notice, the match-end stamp and the result), matchcard (a player's match record on the docked card, which holds each plate, button and the pot panel it lies on wholly or leaves it), replay (the replay board three steps in), faces (the face page open), chat (200 lines
 // after the face page opened and closed), marks (ting, dance, offline and auto-play marks; the
 // auto-play banner must not cover the clock, the pot panel or any tile or control), lateround (the
 // marks late in the round: every seat has thrown 14 to 16 tiles), decisions
@@ -47,6 +47,7 @@
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
 #include "mainview/match_display.h"
+#include "mainview/player_card.h"
 #include "engine/widgets/skin/splitter_bar.h"
 #include "panels/sidebar/app_system_bar_host.h"
 #include "panels/sidebar/kwzp_system_bar.h"
@@ -227,11 +228,11 @@ std::vector<layout::Finding> PhonePanelCovers(CKwzpBoard* board) {
     return out;
 }
 
-// The lottery window lies over the table: each name plate and button there lies wholly under it
-// or wholly beside it, no half name or button's edge at its border ("cut" findings).
-std::vector<layout::Finding> LotteryWindowCuts(CKwzpBoard* board) {
-    SceneEntity* window = board->Lottery().m_lotteryWindow;
-    if (!window || !window->IsActive()) return {{"missing", "lottery window", "-", "not shown"}};
+// A window over the table (the lottery window, the docked match card): each name plate, button
+// and the pot panel there lies wholly under it or wholly beside it, no half name, button's edge or
+// caption without its figure at its border ("cut" findings).
+std::vector<layout::Finding> WindowCuts(CKwzpBoard* board, SceneEntity* window, const std::string& what) {
+    if (!window || !window->IsActive()) return {{"missing", what, "-", "not shown"}};
     const double wl = window->GetLeft(), wt = window->GetTop(), wr = window->GetRight(), wb = window->GetBottom();
     std::vector<std::pair<std::string, std::array<double, 4>>> parts;
     for (int seat = 0; seat < 4; ++seat) {
@@ -249,13 +250,15 @@ std::vector<layout::Finding> LotteryWindowCuts(CKwzpBoard* board) {
         if (b && b->IsActive() && b->IsShown())
             parts.push_back({"button #" + std::to_string(b->GetCommand().code),
                              {b->GetLeft(), b->GetTop(), b->GetRight(), b->GetBottom()}});
+    if (SceneEntity* pot = board->InfoPanel().m_infoSurface; pot && pot->IsActive() && pot->IsShown())
+        parts.push_back({"pot panel", {pot->GetLeft(), pot->GetTop(), pot->GetRight(), pot->GetBottom()}});
     std::vector<layout::Finding> out;
     for (const auto& [name, r] : parts) {
         const double l = std::max(wl, r[0]), t = std::max(wt, r[1]), rr = std::min(wr, r[2]), b = std::min(wb, r[3]);
         const bool meets = rr - l >= 1 && b - t >= 1;
         const bool holds = wl <= r[0] && r[2] <= wr && wt <= r[1] && r[3] <= wb;
         if (meets && !holds)
-            out.push_back({"cut", "lottery window", name,
+            out.push_back({"cut", what, name,
                            "@" + std::to_string(int(l)) + "," + std::to_string(int(t)) + " " +
                                std::to_string(int(rr - l)) + "x" + std::to_string(int(b - t))});
     }
@@ -345,8 +348,12 @@ int main(int argc, char** argv) {
         findings = layout::CheckScene(objects, frame, w, h);
         if (kind == "lottery") {
             for (layout::Finding& f : PhonePanelCovers(scene.board)) findings.push_back(std::move(f));
-            for (layout::Finding& f : LotteryWindowCuts(scene.board)) findings.push_back(std::move(f));
+            for (layout::Finding& f : WindowCuts(scene.board, scene.board->Lottery().m_lotteryWindow, "lottery window"))
+                findings.push_back(std::move(f));
         }
+        if (kind == "matchcard")
+            for (layout::Finding& f : WindowCuts(scene.board, view->GetPlayerCard()->GetSurface(), "match card"))
+                findings.push_back(std::move(f));
         if (kind == "matchresult")
             for (layout::Finding& f : StampCovers(view)) findings.push_back(std::move(f));
         if (kind == "marks" || kind == "lateround") {
