@@ -26,6 +26,29 @@ std::vector<double> Stops(double wanted, double lo, double hi, double size, doub
     return out;
 }
 
+// The centre of the nearest corner (xs x ys) to (wx, wy) that `fits`, nearest first (ties: the
+// smaller vertical move, then up and left): a heap, since the first one that fits usually lies near.
+template <class Fits>
+std::optional<Point> Nearest(const std::vector<double>& xs, const std::vector<double>& ys, double wx, double wy,
+                             double w, double h, const Fits& fits) {
+    using Candidate = std::tuple<double, double, double, double>;  // distance², |dy|, y, x
+    std::vector<Candidate> heap;
+    heap.reserve(xs.size() * ys.size());
+    for (double y : ys)
+        for (double x : xs) {
+            const double dx = x - wx, dy = y - wy;
+            heap.emplace_back(dx * dx + dy * dy, dy < 0 ? -dy : dy, y, x);
+        }
+    std::make_heap(heap.begin(), heap.end(), std::greater<>());
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        const auto [d, ady, y, x] = heap.back();
+        heap.pop_back();
+        if (fits(x, y)) return Point{x + w / 2, y + h / 2};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Point> FindFreeSpot(const Box& area, const std::vector<Box>& obstacles, double w, double h, Point wanted,
@@ -40,24 +63,7 @@ std::optional<Point> FindFreeSpot(const Box& area, const std::vector<Box>& obsta
             if (x < o.right + gap && x + w > o.left - gap && y < o.bottom + gap && y + h > o.top - gap) return true;
         return false;
     };
-    // Candidates by distance from the wanted corner, nearest first (ties: the smaller vertical
-    // move, then up and left): a heap, since the first free one usually lies near.
-    using Candidate = std::tuple<double, double, double, double>;  // distance², |dy|, y, x
-    std::vector<Candidate> heap;
-    heap.reserve(xs.size() * ys.size());
-    for (double y : ys)
-        for (double x : xs) {
-            const double dx = x - wx, dy = y - wy;
-            heap.emplace_back(dx * dx + dy * dy, dy < 0 ? -dy : dy, y, x);
-        }
-    std::make_heap(heap.begin(), heap.end(), std::greater<>());
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        const auto [d, ady, y, x] = heap.back();
-        heap.pop_back();
-        if (!blocked(x, y)) return Point{x + w / 2, y + h / 2};
-    }
-    return std::nullopt;
+    return Nearest(xs, ys, wx, wy, w, h, [&](double x, double y) { return !blocked(x, y); });
 }
 
 std::optional<Point> FindCleanSpot(const Box& area, const std::vector<Box>& items, const std::vector<Box>& kept,
@@ -93,22 +99,7 @@ std::optional<Point> FindCleanSpot(const Box& area, const std::vector<Box>& item
             if (meets(o, x, y) && !holds(o, x, y)) return false;
         return true;
     };
-    using Candidate = std::tuple<double, double, double, double>;  // distance², |dy|, y, x
-    std::vector<Candidate> heap;
-    heap.reserve(xs.size() * ys.size());
-    for (double y : ys)
-        for (double x : xs) {
-            const double dx = x - wx, dy = y - wy;
-            heap.emplace_back(dx * dx + dy * dy, dy < 0 ? -dy : dy, y, x);
-        }
-    std::make_heap(heap.begin(), heap.end(), std::greater<>());
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        const auto [d, ady, y, x] = heap.back();
-        heap.pop_back();
-        if (clean(x, y)) return Point{x + w / 2, y + h / 2};
-    }
-    return std::nullopt;
+    return Nearest(xs, ys, wx, wy, w, h, clean);
 }
 
 }  // namespace freespot

@@ -20,24 +20,9 @@ constexpr int kUser = 10001, kChair = 0;
 
 using replaytest::ReplayView;
 
-class MatchRoundReplay : public ::testing::Test, protected replaytest::BoardEngine {
+class MatchRoundReplay : public replaytest::RecordedReplay {
 protected:
-    using BoardEngine::Run;  // not the test's own Run
-    void SetUp() override {
-        plat::SetClock(&clock);
-        app = std::make_unique<boardtest::BoardApp>();
-        app->view = &view;
-        app->LoadGameSettings();
-        app->SetReplayMode(1);
-        SetReplayFileToOpen(kFile);
-        ASSERT_TRUE(StartBoard(view));
-    }
-    void TearDown() override {
-        view.board = nullptr;
-        core.reset();
-        app.reset();
-        plat::SetClock(nullptr);
-    }
+    MatchRoundReplay() : RecordedReplay(kFile) {}
     int PlateChair(int seat) {
         auto* plate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(seat));
         return plate ? plate->GetChair() : -2;
@@ -52,9 +37,6 @@ protected:
             if (t->m_faceShown && t->m_tile >= 0 && t->m_tile < 144) ++*faceUp;
         }
     }
-
-    ReplayView view;
-    std::unique_ptr<boardtest::BoardApp> app;
 };
 
 }  // namespace

@@ -2,8 +2,12 @@
 // main view that reaches the board (the dispatcher's handlers and the recorder find it so), and a
 // headless engine with the board in it, run on a manual clock.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/windows/frame_window.h"
@@ -80,6 +84,34 @@ struct BoardEngine {
     LayoutObject* root = nullptr;
     CKwzpBoard* board = nullptr;
     CGameReplay* replay = nullptr;
+};
+
+// A board that plays back a recorded file from its start, as `kwzp --replay FILE` opens it, on
+// the engine's manual clock.
+class RecordedReplay : public ::testing::Test, protected BoardEngine {
+protected:
+    explicit RecordedReplay(std::string file) : m_file(std::move(file)) {}
+    using BoardEngine::Run;  // not the test's own Run
+    void SetUp() override {
+        plat::SetClock(&clock);
+        app = std::make_unique<boardtest::BoardApp>();
+        app->view = &view;
+        app->LoadGameSettings();
+        app->SetReplayMode(1);
+        SetReplayFileToOpen(m_file);
+        ASSERT_TRUE(StartBoard(view));
+    }
+    void TearDown() override {
+        view.board = nullptr;
+        core.reset();
+        app.reset();
+        plat::SetClock(nullptr);
+    }
+    ReplayView view;
+    std::unique_ptr<boardtest::BoardApp> app;
+
+private:
+    std::string m_file;
 };
 
 }  // namespace replaytest

@@ -20,24 +20,9 @@ const std::string kTingWinFile = std::string(KWZP_TEST_DATA_DIR) + "/replay/ting
 const std::vector<int> kOwnHand = {3, 7, 8, 10, 11, 18, 24, 31, 32, 42, 47, 60, 64, 66};
 constexpr int kWinRecordId = 229800, kResultId = 211080;
 
-class TingWinRoundReplay : public ::testing::Test, protected replaytest::BoardEngine {
+class TingWinRoundReplay : public replaytest::RecordedReplay {
 protected:
-    using BoardEngine::Run;  // not the test's own Run
-    void SetUp() override {
-        plat::SetClock(&clock);
-        app = std::make_unique<boardtest::BoardApp>();
-        app->view = &view;
-        app->LoadGameSettings();
-        app->SetReplayMode(1);
-        SetReplayFileToOpen(kTingWinFile);
-        ASSERT_TRUE(StartBoard(view));
-    }
-    void TearDown() override {
-        view.board = nullptr;
-        core.reset();
-        app.reset();
-        plat::SetClock(nullptr);
-    }
+    TingWinRoundReplay() : RecordedReplay(kTingWinFile) {}
     // A seat's laid-down tiles, sorted, -1 for each one whose back shows.
     std::vector<int> Laid(int seat) {
         std::vector<int> tiles;
@@ -48,9 +33,6 @@ protected:
         std::sort(tiles.begin(), tiles.end());
         return tiles;
     }
-
-    replaytest::ReplayView view;
-    std::unique_ptr<boardtest::BoardApp> app;
 };
 
 TEST_F(TingWinRoundReplay, TheOwnHandLiesFaceUpFromItsHuToTheEnd) {
