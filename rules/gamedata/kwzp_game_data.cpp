@@ -68,8 +68,8 @@ std::string Format(const char* format, Args... args) {
 
 // ---------------------------------------------------------------- CMahjongGameData
 
-std::string CMahjongGameData::MarkupSafeName(int chair) const {
-    return EscapeRichText(m_services ? m_services->GetUserNameAtChair(chair) : std::string()).str();
+Markup CMahjongGameData::MarkupSafeName(int chair) const {
+    return EscapeRichText(m_services ? m_services->GetUserNameAtChair(chair) : std::string());
 }
 
 std::string CMahjongGameData::GetStakeLabel() {
@@ -81,7 +81,7 @@ std::string CMahjongGameData::GetStakeLabel() {
 std::string CMahjongGameData::GetGangText() { return "杠"; }
 
 std::string CMahjongGameData::FormatBanner(const char* scoreFormat, const char* silverFormat) {
-    const std::string dealer = MarkupSafeName(GetDealerChair());
+    const std::string dealer = MarkupSafeName(GetDealerChair()).str();
     const std::string label = GetStakeLabel();
     if (!IsSilverRoom()) return Format(scoreFormat, GetRoundNumber(), dealer.c_str(), label.c_str(), GetBaseScore());
     return Format(silverFormat, GetRoundNumber(), dealer.c_str(), label.c_str(), GetBaseSilver());
@@ -281,7 +281,7 @@ Markup CKwzpGameData::GetRoundHistoryLine() {
     Markup names;
     for (const auto& [order, chair] : ordered) {
         if (!names.empty()) names += ",";
-        names += EscapeRichText(m_services ? m_services->GetUserNameAtChair(chair) : std::string());
+        names += MarkupSafeName(chair);
     }
     return FormatMarkup(kHistoryWin, GetRoundNumber(), kWinnerColour, names);
 }

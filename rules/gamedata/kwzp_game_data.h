@@ -115,7 +115,7 @@ protected:
     int SmallScreen() const { return m_services ? m_services->IsSmallScreen() : 0; }
     // The user's name at the chair as it prints in the chat markup: '<', '>' and '#' escaped with
     // '#', so that it opens no tag, reset or '#' form.
-    std::string MarkupSafeName(int chair) const;
+    Markup MarkupSafeName(int chair) const;
     std::string FormatBanner(const char* scoreFormat, const char* silverFormat);
 };
 

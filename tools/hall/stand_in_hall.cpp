@@ -120,7 +120,8 @@ bool StandInHall::WatchTable() {
 }
 
 const HallUser* StandInHall::Known(int32_t userId) const {
-    for (const auto* list : {&m_own, &m_members})
+    // A member's figures follow the table; the own account is as the watch began.
+    for (const auto* list : {&m_members, &m_own})
         for (const HallUser& u : *list)
             if (u.userId == userId) return &u;
     return nullptr;

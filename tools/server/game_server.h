@@ -295,7 +295,6 @@ private:
         Conn* conn = nullptr;
         int table = -1;
         std::vector<HallMember> told;
-        int rounds = 0;
         int figureChanges = 0;
     };
     std::vector<HallMember> MembersOf(Table& t);

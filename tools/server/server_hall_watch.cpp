@@ -74,7 +74,7 @@ void GameServer::HallWatchRequest(Event& e) {
     }
     Table& t = *m_tables[size_t(table)];
     std::erase_if(m_hallWatches, [&](const HallWatch& w) { return w.conn == &c; });
-    HallWatch w{&c, table, MembersOf(t), t.rounds, t.figureChanges};
+    HallWatch w{&c, table, MembersOf(t), t.figureChanges};
     // The hall's own user first, as the server holds him, then whoever is at the table.
     Bytes reply(hall_watch::MEMBERS, 0);
     AppendHallMember(reply, hall_watch::OWN, {userId, -1, false, AccountBrief(userId, table, -1)});
@@ -92,7 +92,7 @@ void GameServer::SyncHallWatches() {
         // A round being committed has not paid yet: its figures are read once it is on disk.
         if (t.settling) continue;
         std::vector<HallMember> now = MembersOf(t);
-        const bool changed = t.rounds != w.rounds || t.figureChanges != w.figureChanges;
+        const bool changed = t.figureChanges != w.figureChanges;
         Bytes record(hall_watch::MEMBERS, 0);
         for (const HallMember& old : w.told)
             if (std::none_of(now.begin(), now.end(), [&](const HallMember& m) { return SameHallMember(m, old); }))
@@ -105,12 +105,11 @@ void GameServer::SyncHallWatches() {
                 AppendHallMember(record, hall_watch::JOINED, m);
                 continue;
             }
-            // The figures are read again only after a settled round or a member's account change.
+            // The figures are read again only after a committed round or another account change.
             m.brief = changed ? MemberBrief(t, m) : was->brief;
             if (m.brief != was->brief) AppendHallMember(record, hall_watch::FIGURES, m);
         }
         w.told = std::move(now);
-        w.rounds = t.rounds;
         w.figureChanges = t.figureChanges;
         if (GetWord(record, hall_watch::COUNT) != 0) Notify(*w.conn, NTF_HALL_MEMBERS, record);
     }

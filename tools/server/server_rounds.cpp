@@ -435,7 +435,7 @@ void GameServer::FinishRound(Table& t) {
     RoundRecord record;
     record.table = t.number;
     record.round = ++t.rounds;
-    auto chairs = std::make_shared<std::array<int, kChairs>>();
+    std::array<int, kChairs> chairs{};
     const std::vector<int32_t> words = t.round->Result();
     auto word = [&](int at) { return words.size() > size_t(at) ? words[size_t(at)] : 0; };
     // Every seated chair settles: players against their accounts, computer players against the
@@ -454,14 +454,14 @@ void GameServer::FinishRound(Table& t) {
         e.kept = s.kind == SEAT_ROBOT && !t.match;
         e.name = s.name;
         e.heldScore = s.user->score;
-        (*chairs)[record.entries.size()] = c;
+        chairs[record.entries.size()] = c;
         record.entries.push_back(e);
         rows = rows || e.stored || e.kept;
     }
     if (!rows) {
         SettleSilver(record.entries, &record.note);
         record.stored = true;
-        AnnounceRound(t, std::move(record), *chairs);
+        AnnounceRound(t, std::move(record), chairs);
         return;
     }
     // The writer commits it; the game thread announces it once the commit is durable.
@@ -469,8 +469,8 @@ void GameServer::FinishRound(Table& t) {
     m_committer.Submit(std::move(record), [this, number, chairs](RoundRecord&& done) {
         Event e;
         e.kind = Event::TASK;
-        e.task = [this, number, chairs, r = std::make_shared<RoundRecord>(std::move(done))] {
-            AnnounceRound(*m_tables[size_t(number)], std::move(*r), *chairs);
+        e.task = [this, number, chairs, r = std::move(done)]() mutable {
+            AnnounceRound(*m_tables[size_t(number)], std::move(r), chairs);
         };
         Post(std::move(e));
     });
@@ -480,6 +480,7 @@ void GameServer::AnnounceRound(Table& t, RoundRecord&& record, const std::array<
     KwzpRoundDriver& r = *t.round;
     t.settling = false;
     t.playing = false;
+    ++t.figureChanges;  // the round is on disk: its figures may be read
     t.exitRequest = ExitRequest{};
     ForgetLookOn(t, 0, -1);
     t.deadline = t.robotAt = 0;

@@ -131,7 +131,7 @@ struct GameServer::Table {
     bool robotTable = false;
     bool match = false;  // a match table: its rounds are played for match points, not the accounts' silver
     int rounds = 0;
-    int figureChanges = 0;  // a member's account changed between rounds (lottery, safe box, subsidy)
+    int figureChanges = 0;  // members' accounts changed: a round committed, a lottery prize, a safe-box move, a subsidy
     uint64_t fillAt = 0;    // when robots take the empty chairs (0: not planned)
     uint64_t deadline = 0;  // when the waited-for players are played for (0: none)
     uint64_t robotAt = 0;   // when the next robot move is due (robotMoveMs > 0)
