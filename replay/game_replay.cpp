@@ -442,11 +442,7 @@ void CGameReplay::StartScoreHistory() {
         // The chat and the side panels start over with the file's table and players: the welcome
         // line names the file's table, a step back does not repeat the lines of the steps before
         // it, and the user list shows the figures the round started with.
-        if (auto* object = dynamic_cast<SceneObject*>(bar)) {
-            const ObjectEvent clear = MakeObjectEvent(0, Wire(UiEvent::BarClearChat), 0, 0);
-            object->HandleEvent(&clear);
-        }
-        bar->OnInitDone();
+        bar->StartOver();
     }
 }
 

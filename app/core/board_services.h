@@ -249,6 +249,9 @@ public:
     virtual ~SystemBarServices() = default;
     // The bar's part of the end of start-up, called by the main view before the enter request.
     virtual void OnInitDone() = 0;
+    // A replay starting over: the chat cleared and the table's start shown again, as OnInitDone
+    // shows it, without fetching the hall's notice again.
+    virtual void StartOver() {}
     // Has "AdvertBar" navigate its web view to the advert page.
     virtual void NavigateAdvert() = 0;
     // Has "MatchListBar" refresh its list (match mode).

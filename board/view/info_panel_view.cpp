@@ -83,9 +83,10 @@ void InfoPanelView::PlacePanel(CMahjongBoard& board, SurfaceEntity* panel) {
     panel->MoveTo(at.panelX, at.panelY);
     // The panel's size (its form) decides whether the clock stands beside it or above it.
     board.Clock().LayoutClock();
-    // The top seat's thrown tile keeps off both (it may have been placed before the panel).
-    for (int seat = 0; seat < kSeats; ++seat)
-        if (CKwzpCardLayer* t = board.Discards().ThrownTile(seat); t && t->m_place == PLACE_THROWN) t->Apply();
+    // The top seat's thrown tile keeps off both (it may have been placed before the panel); the
+    // other seats' do not depend on them.
+    constexpr int kTopSeat = 1;
+    if (CKwzpCardLayer* t = board.Discards().ThrownTile(kTopSeat); t && t->m_place == PLACE_THROWN) t->Apply();
 }
 
 void InfoPanelView::CreateInfoPanels() {

@@ -179,14 +179,21 @@ void CGameSystemBar::OnLayout() {
 // ---- start-up ----------------------------------------------------------------------------------
 
 void CGameSystemBar::OnInitDone() {
+    ShowTableStart();
+    if (GetChatBox() && m_host) m_host->StartNoticeDownload();
+}
+
+void CGameSystemBar::StartOver() {
+    ClearChat();
+    ShowTableStart();
+}
+
+void CGameSystemBar::ShowTableStart() {
     // The hall's data is in: the match list shows the user's figure and the match's name, the
     // user list its users and the advert bar the score page.
     if (auto* matchList = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) matchList->DrawOwnPortrait();
     FillSidePanels();
-    if (CChatBox* box = GetChatBox()) {
-        box->AppendText(WelcomeLine());
-        if (m_host) m_host->StartNoticeDownload();
-    }
+    if (CChatBox* box = GetChatBox()) box->AppendText(WelcomeLine());
 }
 
 // A client that comes back into a running match: the clock goes on from the match's elapsed time.
@@ -286,10 +293,7 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
          [](B& b, const E& e) {
              if (e.p1) b.ChatLine(*reinterpret_cast<const Markup*>(e.p1));
          }},
-        {Wire(UiEvent::BarClearChat),
-         [](B& b, const E&) {
-             if (CChatBox* box = b.GetChatBox()) box->Clear();
-         }},
+        {Wire(UiEvent::BarClearChat), [](B& b, const E&) { b.ClearChat(); }},
         {Wire(UiEvent::BroadcastValue), [](B& b, const E& e) { b.OnBroadcastValue(e.p1); }},
         {Wire(UiEvent::BarNoticeText),
          [](B& b, const E& e) {

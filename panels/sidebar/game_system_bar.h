@@ -46,6 +46,7 @@ public:
     uint32_t HandleEvent(const ObjectEvent* ev) override { return OnMessage(ev); }
     void OnLayout() override;
     void OnInitDone() override;
+    void StartOver() override;
     virtual void Create();
     virtual uint32_t OnMessage(const ObjectEvent* ev);
 
@@ -106,6 +107,8 @@ public:
 
     // The welcome line of the visit.
     Markup WelcomeLine();
+    // The match list's portrait, the side panels and the welcome line.
+    void ShowTableStart();
     CChatBox* GetChatBox();
     CInputBar* GetInputBar();
     SystemBarHost* GetHost() const { return m_host; }

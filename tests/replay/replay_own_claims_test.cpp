@@ -388,6 +388,10 @@ TEST_F(OwnClaimsReplay, AClaimDecidedByTheServersWaitIsRecordedAfterThatNotifica
 class ChatBar : public LayoutObject, public SystemBarServices {
 public:
     void OnInitDone() override { lines.push_back("welcome at table " + std::to_string(tableNo ? tableNo() : -1)); }
+    void StartOver() override {
+        lines.clear();
+        OnInitDone();
+    }
     void NavigateAdvert() override {}
     void RefreshMatchList() override {}
     void AppendChatText(const Markup& markup) override { lines.push_back(markup.str()); }
