@@ -71,11 +71,13 @@ void CGameApp::SendSystemBarEvent(const Markup& markup) {
 }
 
 void CGameApp::SendSystemLine(const std::string& text) {
-    // At most 255 bytes: the text is cut before it is escaped, so no escape is cut in two.
+    // At most 255 bytes: the text is cut before it is escaped, so no escape is cut in two. An
+    // escape doubles a byte at most, so cutting half the overflow never cuts more than it must.
     size_t keep = text.size();
     Markup line = FormatMarkup(kSystemLineFormat, EscapeRichText(text));
     while (std::strlen(line.c_str()) > 255 && keep > 0) {
-        keep -= std::min(keep, std::strlen(line.c_str()) - 255);
+        const size_t over = std::strlen(line.c_str()) - 255;
+        keep -= std::min(keep, std::max<size_t>(1, (over + 1) / 2));
         line = FormatMarkup(kSystemLineFormat, EscapeRichText(CutText(text, keep)));
     }
     SendSystemBarEvent(line);

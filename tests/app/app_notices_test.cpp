@@ -180,6 +180,11 @@ TEST_F(NoticesTest, SystemLinesAreCutAt255) {
     app.SendSystemLine(std::string(400, 'x'));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].size(), std::string("chat ").size() + 255);
+    // Text whose every byte is escaped is cut to what fits, not to nothing.
+    app.SendSystemLine(std::string(400, '#'));
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_GE(log.lines[1].size(), std::string("chat ").size() + 254);
+    EXPECT_LE(log.lines[1].size(), std::string("chat ").size() + 255);
 }
 
 TEST_F(NoticesTest, BrowserOpensWebPagesOnlyAndItsThreadIsFreed) {
