@@ -365,15 +365,16 @@ void CKwzpTable::RefreshSettings() {
     SettingsCache& c = m_settings;
     if (c.loaded && c.settled && std::equal(stamp, stamp + 5, c.stamp)) return;
     const std::string room = std::to_string(m_roomId);
-    c.ganSeStart = ReadSettingInt("GanSeRange", "GanSeTableStart" + room, 0, file);
-    c.ganSeEnd = ReadSettingInt("GanSeRange", "GanSeTableEnd" + room, 0, file);
-    c.discardWait = ReadSettingInt("throwwaittime", room, 15, file);
-    c.claimWait = ReadSettingInt("pgchwaittime", room, 10, file);
-    c.tianjiaoWait = ReadSettingInt("tianjiaowaittime", room, 10, file);
-    c.adjustDeal = ReadSettingInt("AdjustDeal", room, 0, file);
-    c.maxAdjust = ReadSettingInt("AdjustDeal", "maxAdjustNum" + room, 0, file);
-    c.soapWelfare = ReadSettingInt("SoapWelfare", "IsActive", -1, file);
-    c.dibaoId = ReadSettingInt("DiBaoActiveID", "nDiBaoActiveID", -1, file);
+    const std::string ganSeStart = "GanSeTableStart" + room, ganSeEnd = "GanSeTableEnd" + room,
+                      maxAdjust = "maxAdjustNum" + room;
+    const SettingRead reads[] = {
+        {"GanSeRange", ganSeStart, 0, &c.ganSeStart},        {"GanSeRange", ganSeEnd, 0, &c.ganSeEnd},
+        {"throwwaittime", room, 15, &c.discardWait},         {"pgchwaittime", room, 10, &c.claimWait},
+        {"tianjiaowaittime", room, 10, &c.tianjiaoWait},     {"AdjustDeal", room, 0, &c.adjustDeal},
+        {"AdjustDeal", maxAdjust, 0, &c.maxAdjust},          {"SoapWelfare", "IsActive", -1, &c.soapWelfare},
+        {"DiBaoActiveID", "nDiBaoActiveID", -1, &c.dibaoId},
+    };
+    ReadSettingInts(reads, file);
     std::copy(stamp, stamp + 5, c.stamp);
     c.settled = settled;
     c.loaded = true;

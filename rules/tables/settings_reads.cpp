@@ -74,8 +74,11 @@ FileState Watched(const std::filesystem::path& path) {
 
 }  // namespace
 
-int ReadSettingInt(std::string_view section, std::string_view key, int defaultValue, std::string_view file) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+namespace {
+
+// The file's remembered values with its state brought up to date; remember: whether values read
+// now may be kept.
+FileValues& Refreshed(std::string_view file, bool* remember) {
     auto it = g_files.find(file);
     if (it == g_files.end()) it = g_files.emplace(std::string(file), FileValues{}).first;
     FileValues& f = it->second;
@@ -88,7 +91,12 @@ int ReadSettingInt(std::string_view section, std::string_view key, int defaultVa
         f.values.clear();
         f.state = now;
     }
-    const bool remember = (now.exists || now.size == -1) && SettledLongAgo(now);
+    *remember = (now.exists || now.size == -1) && SettledLongAgo(now);
+    return f;
+}
+
+int ReadOne(FileValues& f, bool remember, std::string_view section, std::string_view key, int defaultValue,
+            std::string_view file) {
     const auto k = std::make_tuple(std::string(section), std::string(key), defaultValue);
     if (remember)
         if (auto v = f.values.find(k); v != f.values.end()) return v->second;
@@ -96,6 +104,30 @@ int ReadSettingInt(std::string_view section, std::string_view key, int defaultVa
     // Read after the state was taken: a change in between shows at the next call's stat.
     if (remember) f.values.emplace(k, value);
     return value;
+}
+
+}  // namespace
+
+int ReadSettingInt(std::string_view section, std::string_view key, int defaultValue, std::string_view file) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    bool remember = false;
+    FileValues& f = Refreshed(file, &remember);
+    return ReadOne(f, remember, section, key, defaultValue, file);
+}
+
+void ReadSettingInts(std::span<const SettingRead> reads, std::string_view file) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    bool remember = false;
+    FileValues& f = Refreshed(file, &remember);
+    if (!remember && !f.state.exists) {
+        // Each read would look for the file under every spelling and find none: looked for once.
+        const std::filesystem::path found = plat::MapPath(file);
+        if (!StateOf(found).exists) {
+            for (const SettingRead& r : reads) *r.value = r.defaultValue;
+            return;
+        }
+    }
+    for (const SettingRead& r : reads) *r.value = ReadOne(f, remember, r.section, r.key, r.defaultValue, file);
 }
 
 void ForgetSettingReads() {

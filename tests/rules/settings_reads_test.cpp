@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 #include <filesystem>
 #include <string>
 
@@ -80,6 +83,32 @@ TEST_F(SettingReadsTest, AnswersAsTheProfileReadDoes) {
     for (int pass = 0; pass < 2; ++pass)
         for (const char* key : {"x", "y", "z", "w"})
             EXPECT_EQ(ReadSettingInt("a", key, 5, File()), plat::ReadProfileInt("a", key, 5, File())) << key;
+}
+
+// The batch of a round's settings answers each key as a read of its own would, also while the
+// file is missing or has just appeared under another spelling (nothing has settled).
+TEST_F(SettingReadsTest, ABatchAnswersEachKeyAsItsOwnReadDoes) {
+    int values[3] = {};
+    const SettingRead reads[] = {{"throwwaittime", "3", 15, &values[0]},
+                                 {"AdjustDeal", "maxAdjustNum3", 0, &values[1]},
+                                 {"SoapWelfare", "IsActive", -1, &values[2]}};
+    auto batch = [&] {
+        std::fill(std::begin(values), std::end(values), 1234);
+        ReadSettingInts(reads, File());
+        return std::vector<int>(std::begin(values), std::end(values));
+    };
+    EXPECT_EQ(batch(), (std::vector<int>{15, 0, -1}));  // no file
+    EXPECT_EQ(batch(), (std::vector<int>{15, 0, -1}));
+    Write("kwzpSVR.ini", "[throwwaittime]\r\n3=25\r\n[SoapWelfare]\r\nIsActive=1\r\n");
+    EXPECT_EQ(batch(), (std::vector<int>{25, 0, 1}));
+    std::filesystem::remove(m_dir / "kwzpSVR.ini");
+    EXPECT_EQ(batch(), (std::vector<int>{15, 0, -1}));
+    LetSettle();
+    EXPECT_EQ(batch(), (std::vector<int>{15, 0, -1}));  // remembered with its folder
+    Write("KWZPSVR.INI", "[AdjustDeal]\r\nmaxAdjustNum3=4\r\n");
+    EXPECT_EQ(batch(), (std::vector<int>{15, 4, -1}));
+    for (const SettingRead& r : reads)
+        EXPECT_EQ(ReadSettingInt(r.section, r.key, r.defaultValue, File()), *r.value) << r.key;
 }
 
 }  // namespace
