@@ -165,9 +165,8 @@ void BM_ServerLoad(benchmark::State& state) {
         const srv::ServerStats stats = server.Stats();
         const double gameCpu = server.GameThreadCpuSeconds();
         // What the rounds dealt and settled: the same for a seed when only computer players play
-        // at one table (each table's rounds repeat, as each draws from its own source, but the
-        // print follows the order the tables settle in, which the disk's timing sets with several
-        // tables, and the clients' timing with clients).
+        // (each table draws from its own source, and the print does not follow the order the
+        // tables' rounds end in); with clients their timing sets the rounds.
         RunFingerprint print;
         print.hash = stats.resultsPrint;
         for (auto& c : clients) c->Close();

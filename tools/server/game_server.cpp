@@ -2,12 +2,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <future>
 
 #include "platform/sync.h"
 #include "tools/server/robot_player.h"
+#include "tools/server/robot_workers.h"
 #include "tools/server/server_match.h"
 #include "tools/server/server_tables.h"
 
@@ -25,7 +27,8 @@ uint64_t TableSeed(uint64_t serverSeed, int table) {
 }
 
 GameServer::GameServer(ServerOptions options)
-    : m_options(std::move(options)), m_robot(std::make_unique<KwzpRobotPlayer>()) {}
+    : m_options(std::move(options)), m_robot(std::make_unique<KwzpRobotPlayer>()),
+      m_robotWorkers(std::make_unique<RobotWorkers>(RobotWorkers::ThreadsFor(m_options.robotThreads))) {}
 
 GameServer::~GameServer() { Stop(); }
 

@@ -42,6 +42,7 @@ class KwzpRobotPlayer;
 namespace srv {
 
 struct DealPlan;
+class RobotWorkers;
 
 struct ServerOptions {
     uint16_t port = kDefaultPort;  // 0: any free port (see GameServer::Port)
@@ -53,6 +54,8 @@ struct ServerOptions {
     int claimMs = -1;              // a connected player's claim window before it passes;
                                    // <0: the table's claim wait + 2 s (10 s + 2 s by default)
     int robotMoveMs = 0;           // pause before a computer player moves
+    int robotThreads = -1;         // threads beside the game thread that work out computer players'
+                                   // moves; <0: one less than the processors (at most 7)
     int64_t startSilver = 20000;   // a new account's silver in the game
     int64_t startSafeBox = 50000;  // and in its safe box
     int silverMultiplier = 1;
@@ -107,9 +110,9 @@ struct ServerStats {
     uint64_t sendOverflows = 0;    // connections closed because too much waited for their socket
     uint64_t peakQueuedBytes = 0;  // the most that waited for one connection's socket
     uint64_t relayRefused = 0;     // game messages, chat lines and calls beyond their sender's relay rate
-    // A hash of every round's table and result record in the order they ended: two runs of the
-    // same seed and the same moves end with the same value.
-    uint64_t resultsPrint = 1469598103934665603ull;
+    // A hash of every round's table, its round there and result record, whatever order the
+    // tables' rounds end in: two runs of the same seed and the same moves end with the same value.
+    uint64_t resultsPrint = 0;
 };
 
 // What the server knows of one settled round (for tests).
@@ -231,7 +234,26 @@ private:
                     int32_t silver, Conn* conn);
     void SeatRobots(Table& t);
     void TryStartRound(Table& t);
+    // Plays the table's steps that need nobody's answer (a computer player's, an ended round).
     void Advance(Table& t);
+    // One such step (after the view before it); answers whether another may follow at once.
+    bool AdvanceStep(Table& t, struct StepView& view, uint64_t now);
+    // When the table's next step is a computer player's move that is due, hands the working out
+    // of the move to the robot workers (tag: what comes back when it is done) and answers true.
+    bool PlanRobotMove(Table& t, size_t tag, uint64_t now);
+    // Plays each table's steps of a tick, up to kStepsPerTick each: the computer players' moves
+    // are worked out on the robot workers while the game thread plays the other tables' steps.
+    struct Mover;
+    void PlaySteps(std::vector<Mover>& movers, uint64_t now);
+    // The robot of the game thread with what it keeps of table t.
+    KwzpRobotPlayer& RobotAt(Table& t);
+    // The chair played for by the server: a computer player's, or a player's whose client left.
+    bool AutoPlayed(const Table& t, int chair) const;
+    // The chair whose computer player (or stand-in) makes the table's next step, -1 none (turn:
+    // an own turn, else a claim).
+    int NextRobotChair(Table& t, bool* turn);
+    // Whether that move is due (robotMoveMs after it was first asked).
+    bool RobotDue(Table& t, uint64_t now);
     void Tick();
     // Answers the view after the step: the view before the next step of the same table.
     struct StepView AfterStep(Table& t, const struct StepView& before);
@@ -307,7 +329,8 @@ private:
     std::map<uint32_t, uint64_t> m_tableChangedAt;  // user id -> when its table was last changed
     // Safe box: the protection-password challenge handed to each user, used once (server_safe_box.cpp).
     std::map<uint32_t, int32_t> m_protectChallenges;
-    std::unique_ptr<KwzpRobotPlayer> m_robot;  // plays every robot chair; keeps no round state
+    std::unique_ptr<KwzpRobotPlayer> m_robot;  // the game thread's robot; keeps no round state
+    std::unique_ptr<RobotWorkers> m_robotWorkers;
     // Subsidy claims counted per user and day (server_subsidy_store.cpp).
     SubsidyStore m_subsidy;
 

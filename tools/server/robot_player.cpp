@@ -233,20 +233,25 @@ int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int
 
 CKwzpTable::WaitScoreMemo& KwzpRobotPlayer::MemoOf(const CKwzpTable& t, int chair) {
     if (chair < 0 || chair >= 4) return m_otherScores;
-    std::unique_ptr<ChairMemos>& memos = m_scores[&t];
+    if (m_bound) return m_bound->scores[size_t(chair)];
+    std::unique_ptr<TableMemory>& memos = m_scores[&t];
     if (!memos) {
         // Tables come and go (a match's); a robot that has seen very many starts again.
         if (m_scores.size() > kMemoTables) {
             m_scores.clear();
             return MemoOf(t, chair);
         }
-        memos = std::make_unique<ChairMemos>();
+        memos = std::make_unique<TableMemory>();
     }
-    return (*memos)[size_t(chair)];
+    return memos->scores[size_t(chair)];
+}
+
+void KwzpRobotPlayer::MakeScratch() {
+    if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
 }
 
 int KwzpRobotPlayer::Scan(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe, int above) {
-    if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
+    MakeScratch();
     return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch, &MemoOf(t, chair), above);
 }
 
@@ -332,7 +337,7 @@ TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
     IdsByIndex(t, chair, ids, tiles);
     const int discard =
         ChooseDiscard(t, chair, ganSe, &score, hand, ids, mayWait, drawn >= 0 ? t.TileToIndex(drawn) : -1);
-    m_last = LastDiscard{&t, chair, discard, ganSe, score, hand};
+    Last() = LastDiscard{&t, chair, discard, ganSe, score, hand};
     if (!MayGang(t, chair, hand, tiles)) return {TurnChoice::DISCARD, discard};
     // A gang that keeps the wait: a concealed one leaves the hand without the four, an added one
     // without the tile put on the peng.
@@ -349,10 +354,11 @@ TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
 
 int KwzpRobotPlayer::KnownDiscardWait(const CKwzpTable& table, int chair, int tile, const TileCounts& hand,
                                       int ganSeTable) const {
-    if (m_last.table != &table || m_last.chair != chair || m_last.tile != tile || m_last.ganSe != ganSeTable ||
-        m_last.hand != hand)
+    const LastDiscard& last = Last();
+    if (last.table != &table || last.chair != chair || last.tile != tile || last.ganSe != ganSeTable ||
+        last.hand != hand)
         return -1;
-    return m_last.score > 0 ? 1 : 0;
+    return last.score > 0 ? 1 : 0;
 }
 
 ClaimAnswer KwzpRobotPlayer::OnClaim(KwzpRoundDriver& round, int chair, int options) {

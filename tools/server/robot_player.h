@@ -4,7 +4,8 @@
 // or a gang only when the hand's wait score does not drop. While no discard leaves a waiting hand
 // it plays towards two suits (this game's hu needs a missing suit) and lets the loosest tile go.
 // One robot may serve every chair of every table of one thread (it keeps a scratch table for
-// its scans and the scores they found, and nothing else of a round).
+// its scans and the scores they found, and nothing else of a round). What it keeps of a table
+// may live with the table instead (Bind), so that robots of several threads can take turns at it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -17,6 +18,24 @@ class OneLessWaitCheck;
 
 class KwzpRobotPlayer : public KwzpSeatPlayer {
 public:
+    // The scores found at one table, by chair (an entry holds everything its score was worked out
+    // from, so any memo may answer for any table), and the last discard chosen there.
+    struct LastDiscard {
+        const CKwzpTable* table = nullptr;
+        int chair = -1, tile = -1, ganSe = 0, score = 0;
+        TileCounts hand{};
+    };
+    struct TableMemory {
+        std::array<CKwzpTable::WaitScoreMemo, 4> scores;
+        LastDiscard last;
+    };
+    // Plays with `memory` as what it keeps of every table until bound to another (nullptr: its
+    // own, by table). One memory is used by one robot at a time.
+    void Bind(TableMemory* memory) { m_bound = memory; }
+    // Makes the scratch table of its scans now, not at its first scan: making a table draws from
+    // the process's random source, whose draws a seeded run keeps in order.
+    void MakeScratch();
+
     TurnChoice OnOwnTurn(KwzpRoundDriver& round, int chair) override;
     ClaimAnswer OnClaim(KwzpRoundDriver& round, int chair, int options) override;
 
@@ -55,17 +74,14 @@ private:
     int ChooseDiscard(CKwzpTable& table, int chair, int ganSeTable, int* score, const TileCounts& hand,
                       const int32_t* ids, uint64_t mayWait, int first);
     CKwzpTable::WaitScoreMemo& MemoOf(const CKwzpTable& table, int chair);
+    LastDiscard& Last() { return m_bound ? m_bound->last : m_last; }
+    const LastDiscard& Last() const { return m_bound ? m_bound->last : m_last; }
     std::unique_ptr<CKwzpTable> m_scratch;
-    // The scores worked out on m_scratch, kept for each table and chair: a turn asks again for
-    // hands its chair asked for before, and one robot plays at many tables in turn. An entry
-    // holds everything its score was worked out from, so any memo may answer for any table.
-    using ChairMemos = std::array<CKwzpTable::WaitScoreMemo, 4>;
-    std::unordered_map<const CKwzpTable*, std::unique_ptr<ChairMemos>> m_scores;
+    // The scores worked out on m_scratch, kept for each table and chair while unbound: a turn
+    // asks again for hands its chair asked for before, and one robot plays at many tables in turn.
+    std::unordered_map<const CKwzpTable*, std::unique_ptr<TableMemory>> m_scores;
     CKwzpTable::WaitScoreMemo m_otherScores;  // a chair outside 0..3
-    // The last discard chosen in OnOwnTurn and the wait score its hand keeps.
-    struct LastDiscard {
-        const CKwzpTable* table = nullptr;
-        int chair = -1, tile = -1, ganSe = 0, score = 0;
-        TileCounts hand{};
-    } m_last;
+    // The last discard chosen in OnOwnTurn and the wait score its hand keeps (while unbound).
+    LastDiscard m_last;
+    TableMemory* m_bound = nullptr;
 };

@@ -99,7 +99,7 @@ int GameServer::RobotDiscard(Table& t, int chair, int32_t tile) {
     bool ting = !Declared(tb, chair);
     if (ting) {
         const TileCounts* hand = tb.HandCounts(chair);
-        const int known = hand ? m_robot->KnownDiscardWait(tb, chair, tile, *hand, tb.m_ganSeActive) : -1;
+        const int known = hand ? RobotAt(t).KnownDiscardWait(tb, chair, tile, *hand, tb.m_ganSeActive) : -1;
         ting = known >= 0 ? known == 1 : tb.CanTingAfterDiscard(chair, &tile) != 0;
     }
     if (ting) t.throwKind = thrown::KIND_TING;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rules/tables/game_table_records.h"
@@ -545,13 +546,17 @@ void GameServer::AnnounceRound(Table& t, RoundRecord&& record, const std::array<
         ++m_stats.roundsPlayed;
         ++m_roundsAt[size_t(t.number)];
         if (!t.robotTable) m_settled.push_back(settled);
-        // FNV-1a over the table number and the result record, in the order the rounds end.
+        // Each round's FNV-1a over the table number, its round there and the result record, summed:
+        // the same whatever order the tables' rounds end in.
+        uint64_t print = 1469598103934665603ull;
         auto fold = [&](const void* data, size_t n) {
-            for (size_t i = 0; i < n; ++i)
-                m_stats.resultsPrint = (m_stats.resultsPrint ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+            for (size_t i = 0; i < n; ++i) print = (print ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
         };
+        const int roundAtTable = m_roundsAt[size_t(t.number)];
         fold(&t.number, sizeof t.number);
+        fold(&roundAtTable, sizeof roundAtTable);
         fold(result.data(), result.size());
+        m_stats.resultsPrint += print;
     }
     NotifyTable(t, NTF_ROUND_RESULT, result);
     // Players whose client left give their chairs back; the others start again themselves.
@@ -594,77 +599,162 @@ bool GameServer::SeatedInRunningRound(uint32_t userId) const {
     return false;
 }
 
-void GameServer::Advance(Table& t) {
-    KwzpRobotPlayer& robot = *m_robot;
+KwzpRobotPlayer& GameServer::RobotAt(Table& t) {
+    m_robot->Bind(t.robotMemory.get());
+    return *m_robot;
+}
+
+bool GameServer::AutoPlayed(const Table& t, int chair) const {
+    const Seat& s = t.seats[chair];
+    return s.kind != SEAT_HUMAN || !s.conn;
+}
+
+int GameServer::NextRobotChair(Table& t, bool* turn) {
     KwzpRoundDriver& r = *t.round;
-    const uint64_t now = NowMs();
-    if (t.tingPhase || t.settling) return;
-    // Only the steps below change the round: each step's view after it is the next one's before.
-    StepView view = Capture(r);
-    for (int step = 0; step < kStepsPerTick && t.playing && !t.settling; ++step) {
-        if (r.Phase() == RoundPhase::ENDED) {
-            FinishRound(t);
-            return;
-        }
-        auto autoPlayed = [&](int chair) {
-            const Seat& s = t.seats[chair];
-            return s.kind != SEAT_HUMAN || !s.conn;
-        };
-        auto robotDue = [&]() {
-            if (m_options.robotMoveMs <= 0) return true;
-            if (t.robotAt == 0) t.robotAt = now + uint64_t(m_options.robotMoveMs);
-            if (now < t.robotAt) return false;
-            t.robotAt = 0;
-            return true;
-        };
-        const StepView before = view;
-        if (r.Phase() == RoundPhase::OWN_TURN) {
-            const int chair = r.CurrentChair();
-            if (chair < 0 || chair >= kChairs) return;
-            if (!autoPlayed(chair)) {
-                if (t.deadline == 0) t.deadline = now + TurnWaitMs(t, chair);
+    if (!t.playing || t.settling || t.tingPhase || r.Phase() == RoundPhase::ENDED) return -1;
+    if (r.Phase() == RoundPhase::OWN_TURN) {
+        const int chair = r.CurrentChair();
+        *turn = true;
+        return chair >= 0 && chair < kChairs && AutoPlayed(t, chair) ? chair : -1;
+    }
+    *turn = false;
+    for (int c = 0; c < kChairs; ++c)
+        if (r.PendingOptions(c) != 0 && AutoPlayed(t, c)) return c;
+    return -1;
+}
+
+bool GameServer::RobotDue(Table& t, uint64_t now) {
+    if (m_options.robotMoveMs <= 0) return true;
+    if (t.robotAt == 0) t.robotAt = now + uint64_t(m_options.robotMoveMs);
+    if (now < t.robotAt) return false;
+    t.robotAt = 0;
+    return true;
+}
+
+// A table whose steps a tick plays (GameServer::PlaySteps): the view after its last step, and
+// the steps it has had.
+struct GameServer::Mover {
+    Table* table = nullptr;
+    StepView view;
+    int steps = 0;
+};
+
+bool GameServer::PlanRobotMove(Table& t, size_t tag, uint64_t now) {
+    bool turn = false;
+    const int chair = NextRobotChair(t, &turn);
+    if (chair < 0 || !RobotDue(t, now)) return false;
+    t.robotMove = Table::RobotMove{};
+    t.robotMove.chair = chair;
+    t.robotMove.turn = turn;
+    m_robotWorkers->Submit(tag, [&t](KwzpRobotPlayer& robot) {
+        Table::RobotMove& m = t.robotMove;
+        robot.Bind(t.robotMemory.get());
+        if (m.turn)
+            m.choice = robot.OnOwnTurn(*t.round, m.chair);
+        else
+            m.answer = robot.OnClaim(*t.round, m.chair, t.round->PendingOptions(m.chair));
+        robot.Bind(nullptr);
+    });
+    return true;
+}
+
+void GameServer::PlaySteps(std::vector<Mover>& movers, uint64_t now) {
+    size_t planned = 0;
+    // Plays mover i's steps until its next one waits for a computer player's move (then planned),
+    // for somebody else, or it has had its steps.
+    auto drive = [&](size_t i) {
+        Mover& m = movers[i];
+        while (m.steps < kStepsPerTick) {
+            if (PlanRobotMove(*m.table, i, now)) {
+                ++planned;
                 return;
             }
-            if (!robotDue()) return;
-            const TurnChoice choice = robot.OnOwnTurn(r, chair);
-            int done = 0;
-            if (choice.kind == TurnChoice::HU)
-                done = r.DeclareSelfDrawnHu(chair);
-            else if (choice.kind == TurnChoice::GANG)
-                done = r.DeclareGang(chair, choice.tile);
-            else
-                done = RobotDiscard(t, chair, choice.tile);
-            if (!done) r.PlayForChair(chair);
-            view = AfterStep(t, before);
-            continue;
+            ++m.steps;
+            if (!AdvanceStep(*m.table, m.view, now)) return;
         }
-        int waiting = -1;
-        int robotChair = -1;
-        for (int c = 0; c < kChairs; ++c) {
-            if (r.PendingOptions(c) == 0) continue;
-            if (autoPlayed(c)) {
-                if (robotChair < 0) robotChair = c;
-            } else if (waiting < 0) {
-                waiting = c;
-            }
-        }
-        if (robotChair >= 0) {
-            if (!robotDue()) return;
-            const ClaimAnswer a = robot.OnClaim(r, robotChair, r.PendingOptions(robotChair));
-            if (!r.Answer(robotChair, a)) r.Answer(robotChair, ClaimAnswer{});
-            view = AfterStep(t, before);
-            continue;
-        }
-        if (waiting >= 0) {
-            if (t.deadline == 0) t.deadline = now + ClaimWaitMs(t, waiting);
-            return;
-        }
-        return;  // nothing to do (should not happen in a running round)
+    };
+    for (size_t i = 0; i < movers.size(); ++i) drive(i);
+    while (planned > 0) {
+        const size_t i = m_robotWorkers->TakeDone(*m_robot);
+        --planned;
+        Mover& m = movers[i];
+        ++m.steps;
+        if (AdvanceStep(*m.table, m.view, now)) drive(i);
     }
+}
+
+void GameServer::Advance(Table& t) {
+    if (t.tingPhase || t.settling) return;
+    const uint64_t now = NowMs();
+    // Only the steps below change the round: each step's view after it is the next one's before.
+    StepView view = Capture(*t.round);
+    for (int step = 0; step < kStepsPerTick && AdvanceStep(t, view, now); ++step) {}
+}
+
+bool GameServer::AdvanceStep(Table& t, StepView& view, uint64_t now) {
+    KwzpRoundDriver& r = *t.round;
+    // A move worked out before this step is this step's only.
+    const Table::RobotMove planned = std::exchange(t.robotMove, Table::RobotMove{});
+    if (!t.playing || t.settling || t.tingPhase) return false;
+    if (r.Phase() == RoundPhase::ENDED) {
+        FinishRound(t);
+        return false;
+    }
+    const StepView before = view;
+    if (r.Phase() == RoundPhase::OWN_TURN) {
+        const int chair = r.CurrentChair();
+        if (chair < 0 || chair >= kChairs) return false;
+        if (!AutoPlayed(t, chair)) {
+            if (t.deadline == 0) t.deadline = now + TurnWaitMs(t, chair);
+            return false;
+        }
+        TurnChoice choice;
+        if (planned.chair == chair && planned.turn)
+            choice = planned.choice;
+        else if (RobotDue(t, now))
+            choice = RobotAt(t).OnOwnTurn(r, chair);
+        else
+            return false;
+        int done = 0;
+        if (choice.kind == TurnChoice::HU)
+            done = r.DeclareSelfDrawnHu(chair);
+        else if (choice.kind == TurnChoice::GANG)
+            done = r.DeclareGang(chair, choice.tile);
+        else
+            done = RobotDiscard(t, chair, choice.tile);
+        if (!done) r.PlayForChair(chair);
+        view = AfterStep(t, before);
+        return true;
+    }
+    int waiting = -1;
+    int robotChair = -1;
+    for (int c = 0; c < kChairs; ++c) {
+        if (r.PendingOptions(c) == 0) continue;
+        if (AutoPlayed(t, c)) {
+            if (robotChair < 0) robotChair = c;
+        } else if (waiting < 0) {
+            waiting = c;
+        }
+    }
+    if (robotChair >= 0) {
+        ClaimAnswer a;
+        if (planned.chair == robotChair && !planned.turn)
+            a = planned.answer;
+        else if (RobotDue(t, now))
+            a = RobotAt(t).OnClaim(r, robotChair, r.PendingOptions(robotChair));
+        else
+            return false;
+        if (!r.Answer(robotChair, a)) r.Answer(robotChair, ClaimAnswer{});
+        view = AfterStep(t, before);
+        return true;
+    }
+    if (waiting >= 0 && t.deadline == 0) t.deadline = now + ClaimWaitMs(t, waiting);
+    return false;  // a connected player is waited for (or, in a running round, nothing to do)
 }
 
 void GameServer::Tick() {
     const uint64_t now = NowMs();
+    std::vector<Mover> moving;  // the tables whose steps are played below
     for (auto& tp : m_tables) {
         Table& t = *tp;
         if (!t.playing && t.fillAt && now >= t.fillAt) {
@@ -721,8 +811,9 @@ void GameServer::Tick() {
             }
             AfterStep(t, before);
         }
-        Advance(t);
+        if (!t.tingPhase && !t.settling) moving.push_back(Mover{&t, Capture(*t.round), 0});
     }
+    PlaySteps(moving, now);
 }
 
 }  // namespace srv

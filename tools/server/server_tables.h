@@ -18,6 +18,7 @@
 #include "rules/round/kwzp_round.h"
 #include "rules/tables/kwzp_table.h"
 #include "tools/server/game_server.h"
+#include "tools/server/robot_player.h"
 #include "tools/server/server_deal.h"
 #include "tools/server/server_score_history.h"
 
@@ -148,6 +149,16 @@ struct GameServer::Table {
     };
     std::vector<LookOnAsk> lookOnAsks[kChairs];  // asks each chair's player has not answered yet
     ScoreHistory history;                        // the rounds' values for the table record
+    // What the computer players keep of this table, whichever thread plays for them.
+    std::unique_ptr<KwzpRobotPlayer::TableMemory> robotMemory = std::make_unique<KwzpRobotPlayer::TableMemory>();
+    // A computer player's move worked out for the table's next step, before the step (chair -1:
+    // none). Only the step it was worked out for takes it.
+    struct RobotMove {
+        int chair = -1;
+        bool turn = false;  // an own turn's choice, else a claim's answer
+        TurnChoice choice;
+        ClaimAnswer answer;
+    } robotMove;
 };
 
 // A silver amount of the accounts as the 32-bit word of the tables and records.

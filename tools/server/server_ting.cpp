@@ -49,7 +49,7 @@ void GameServer::TingChoice(Event& e) {
     }
     Seat& s = t.seats[c.chair];
     if (s.tingChoice != ting::UNDECIDED ||
-        (choice == ting::CHOICE_DECLARE && !HandWaits(*t.table, *m_robot, c.chair))) {
+        (choice == ting::CHOICE_DECLARE && !HandWaits(*t.table, RobotAt(t), c.chair))) {
         Reply(c, e, RC_REQUEST_FAILED);
         return;
     }

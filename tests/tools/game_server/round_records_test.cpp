@@ -134,6 +134,31 @@ TEST_F(GameServerTest, ATableNobodyHearsPlaysTheSameRoundsAsOneThatIsHeard) {
     EXPECT_EQ(prints[0], prints[1]);
 }
 
+// Tables of computer players play the same seeded rounds whether their moves are worked out on
+// the game thread alone or on several threads while the game thread plays the other tables:
+// each table's moves depend on its own round and nothing else.
+TEST_F(GameServerTest, RobotTablesPlayTheSameRoundsOnAnyNumberOfThreads) {
+    constexpr int kTables = 6, kRounds = 3;
+    const int threads[] = {0, 1, 3};
+    uint64_t prints[3] = {};
+    for (int run = 0; run < 3; ++run) {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(m_home.Text() + "kwzp_server.db" + suffix);
+        srv::ServerOptions o = Options();
+        o.tables = kTables;
+        o.robotTables = kTables;
+        o.roundsPerTable = kRounds;
+        o.robotThreads = threads[run];
+        StartServer(o);
+        ASSERT_TRUE(m_server->WaitRobotTablesDone(120000)) << threads[run] << " threads";
+        prints[run] = m_server->Stats().resultsPrint;
+        EXPECT_EQ(m_server->Stats().roundsPlayed, uint64_t(kTables * kRounds));
+        m_server->Stop();
+    }
+    EXPECT_EQ(prints[1], prints[0]);
+    EXPECT_EQ(prints[2], prints[0]);
+}
+
 // The peng confirmation answers success only for the chair's own peng that was laid: with no
 // peng made (in a round or between rounds) it is refused, as the board must not place a meld;
 // the melder is not sent the laid peng, which its board places on the success.
