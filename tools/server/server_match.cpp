@@ -379,6 +379,7 @@ void GameServer::Match::Rejoin(Conn& c, uint32_t userId) {
             Seat& seat = t.seats[chair];
             if (seat.kind != SEAT_HUMAN || seat.userId != userId || seat.conn) continue;
             seat.conn = &c;
+            seat.lateAsks = 0;
             c.entered = true;
             c.table = t.number;
             c.chair = chair;

@@ -797,6 +797,9 @@ void GameServer::Tick() {
                 if (m_options.logTimeouts)
                     std::fprintf(stderr, "kwzp_server: table %d: chair %d's turn timed out%s\n", t.number, chair,
                                  t.seats[size_t(chair)].heldDraw >= 0 ? " (its draw not asked for)" : "");
+                if (chair >= 0 && chair < kChairs && t.seats[size_t(chair)].heldDraw >= 0 &&
+                    t.seats[size_t(chair)].conn)
+                    ++t.seats[size_t(chair)].lateAsks;
                 ReleaseHeldDraw(t, chair);
                 r.PlayForChair(chair);
                 PlayedForOnTimeout(t, chair);

@@ -188,6 +188,7 @@ void GameServer::EnterGame(Event& e) {
     Seat& s = t.seats[chair];
     if (back) {
         s.conn = &c;
+        s.lateAsks = 0;
         ReplyEntered(c, e, t, chair);
         SendTablePlayers(t, &c);
         PlayerBack(t, chair);

@@ -53,6 +53,13 @@ void GameServer::TableAction(Event& e) {
         changed = ThrowRequest(e, t);
         break;
     case REQ_CATCH_CARD: {
+        // An ask for a draw the time-out already played: answered with the next draw, the client
+        // would take it for the old one (the old turn's notices are still on their way to it).
+        if (t.seats[chair].lateAsks > 0) {
+            --t.seats[chair].lateAsks;
+            refuse(RC_TILE_NOT_AVAILABLE);
+            return;
+        }
         // The server draws for the chair; the request asks what it drew.
         if (!ownTurn || r.DrawnTile() < 0) {
             refuse(RC_TILE_NOT_AVAILABLE);

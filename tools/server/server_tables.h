@@ -63,7 +63,10 @@ struct Seat {
     // it may declare hu on it. -1 none.
     int32_t heldDraw = -1;
     uint64_t heldDrawAt = 0;  // when it was held
-    uint64_t readyAt = 0;     // when a chair on auto-play is made ready for the next round (0: not planned)
+    // Held draws the turn's time-out played before the client asked: an ask that comes after one
+    // is that turn's, late (a lagging client), not the chair's next turn's, and is refused.
+    int lateAsks = 0;
+    uint64_t readyAt = 0;  // when a chair on auto-play is made ready for the next round (0: not planned)
 };
 
 // The open exit request of a table (one at a time), and who answered it.

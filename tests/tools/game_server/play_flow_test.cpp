@@ -22,7 +22,7 @@ constexpr uint32_t kTingChoice = 229810, kPass = 229005, kGangClaim = 229015, kC
                    kHu = 229080;
 constexpr uint32_t kCatch = 229000, kNtfTing = 229810, kNtfClaimWait = 229165, kNtfPeng = 229170, kNtfChi = 229175,
                    kNtfWin = 229800;
-constexpr uint32_t kPending = 210050, kThrowRefused = 229450;
+constexpr uint32_t kPending = 210050, kThrowRefused = 229450, kTileNotAvailable = 229101;
 
 int Kind(int32_t tile) { return TileToIndex(tile, 0); }
 
@@ -37,7 +37,8 @@ protected:
         std::ofstream(path) << deal;
         srv::ServerOptions o = Options();
         o.fillWaitMs = -1;
-        o.turnMs = o.claimMs = 20000;
+        o.turnMs = m_turnMs;
+        o.claimMs = m_claimMs;
         o.tingMs = tingMs;
         o.heldDrawMs = m_heldDrawMs;
         o.dealFile = path;
@@ -190,6 +191,7 @@ protected:
     std::vector<int32_t> m_hand[4];
     bool m_askDraws = true;
     int m_heldDrawMs = 3000;
+    int m_turnMs = 20000, m_claimMs = 20000;
     size_t m_drawsAsked[4] = {};
 };
 
@@ -710,6 +712,51 @@ TEST_F(PlayFlowTest, ADrawNotAskedForIsToldAfterAShortWait) {
     const int32_t tile = W(caught->data, 1);
     EXPECT_EQ(Kind(tile), 15);
     EXPECT_EQ(Ask(3, kThrow, ThrowRecord(3, tile)), kSuccess) << "the turn is still the chair's";
+}
+
+// A lagging client asks for its draw (229000) after the turn's time-out played it: by then the
+// chair may have its next draw, but the ask is the old turn's (the client has not read that
+// turn's notices yet), so it is refused and the draw is told by its notice; the client's next ask
+// is answered.
+// Chair 3's hand waits for nothing its first draws bring.
+const char kLateAskDeal[] = R"(round
+dealer 0
+joker 33
+hand 0 21 22 23 24 25 26 27 28 29 11 12 14 16 37
+hand 3 1 1 4 4 7 7 11 14 17 21 24 27 36
+hand 2 2 4 6 12 14 16 18 26 28 32 35 36 31
+head 19 8 9 8 18 29
+)";
+
+TEST_F(PlayFlowTest, AnAskThatComesAfterTheTimeOutPlayedItsTurnIsRefused) {
+    m_askDraws = false;
+    m_turnMs = 1500;
+    m_claimMs = 300;
+    ASSERT_NO_FATAL_FAILURE(SeatFour(kLateAskDeal, 20000));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Ask(k, kTingChoice, Record(k, 64)), kSuccess);
+    ASSERT_NE(Nth(0, kNtfTing, 0), nullptr);
+    EXPECT_EQ(Ask(0, kThrow, ThrowRecord(0, Take(0, 37)[0])), kSuccess);
+    auto holds = [&](int chair) {
+        const std::vector<Notification>& in = m_at[chair]->Inbox();
+        return std::count_if(in.begin(), in.end(), [](const Notification& n) { return NoChairFlagged(n); });
+    };
+    auto ownThrows = [&](int chair) {
+        const std::vector<Notification>& in = m_at[chair]->Inbox();
+        return std::count_if(in.begin(), in.end(),
+                             [&](const Notification& n) { return n.id == kNtfThrown && W(n.data, 1) == chair; });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return holds(3) >= 1; }, 5000)) << "chair 3's draw is held";
+    ASSERT_TRUE(PumpUntil([&] { return ownThrows(3) >= 1; }, 10000)) << "the time-out plays chair 3's turn";
+    // The others' turns go by on their time-outs until chair 3 draws again.
+    ASSERT_TRUE(PumpUntil([&] { return holds(3) >= 2; }, 20000)) << "chair 3's next draw is held";
+    Bytes reply;
+    EXPECT_EQ(Ask(3, kCatch, CatchRecord(3), &reply), kTileNotAvailable)
+        << "the late ask is not answered with the next draw";
+    ASSERT_EQ(Ask(3, kCatch, CatchRecord(3), &reply), kSuccess) << "the next ask is";
+    ASSERT_GE(reply.size(), 16u);
+    EXPECT_EQ(W(reply, 0), 3);
+    EXPECT_GE(W(reply, 1), 0);
+    EXPECT_EQ(ownThrows(3), 1) << "still chair 3's second turn";
 }
 
 // The dealer whose opening hand already wins is told so in its round information (word 15, the

@@ -216,7 +216,19 @@ TEST_F(MatchRoomTest, WholeMatchFromSignUpToAwards) {
         // What the result announces is what the account (and so the player card) holds.
         EXPECT_EQ(Score(c->userId), GetInt(result, 24));
     }
-    // The last ranking names all eight, in place order.
+    // The last ranking names all eight, in place order. It is sent once the match's end is stored,
+    // so it may still be on its way when the database tells the end.
+    PumpUntil(
+        [&] {
+            const Notification* n = Last(a, kNtfRanking);
+            if (!n || Get(n->data, 4) != 8u) return false;
+            for (uint32_t i = 0; i < 8; ++i) {
+                const auto it = rows.find(Get(n->data, 24 + i * 64));
+                if (it == rows.end() || it->second.rank != int64_t(i + 1)) return false;
+            }
+            return true;
+        },
+        5000);
     const Notification* last = Last(a, kNtfRanking);
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(Get(last->data, 4), 8u);
