@@ -77,15 +77,16 @@ FileState Watched(const std::filesystem::path& path) {
 namespace {
 
 // The file's remembered values with its state brought up to date; remember: whether values read
-// now may be kept.
-FileValues& Refreshed(std::string_view file, bool* remember) {
+// now may be kept; looked: whether the file was just looked for under every spelling.
+FileValues& Refreshed(std::string_view file, bool* remember, bool* looked) {
     auto it = g_files.find(file);
     if (it == g_files.end()) it = g_files.emplace(std::string(file), FileValues{}).first;
     FileValues& f = it->second;
     // Mapped again whenever what it led to changed, so that a file put in its place (under any
     // spelling the mapping accepts) is the one read.
     FileState now = f.path.empty() ? FileState{} : Watched(f.path);
-    if (f.path.empty() || !(now == f.state)) {
+    *looked = f.path.empty() || !(now == f.state);
+    if (*looked) {
         f.path = plat::MapPath(file);
         now = Watched(f.path);
         f.values.clear();
@@ -110,19 +111,18 @@ int ReadOne(FileValues& f, bool remember, std::string_view section, std::string_
 
 int ReadSettingInt(std::string_view section, std::string_view key, int defaultValue, std::string_view file) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    bool remember = false;
-    FileValues& f = Refreshed(file, &remember);
+    bool remember = false, looked = false;
+    FileValues& f = Refreshed(file, &remember, &looked);
     return ReadOne(f, remember, section, key, defaultValue, file);
 }
 
 void ReadSettingInts(std::span<const SettingRead> reads, std::string_view file) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    bool remember = false;
-    FileValues& f = Refreshed(file, &remember);
+    bool remember = false, looked = false;
+    FileValues& f = Refreshed(file, &remember, &looked);
     if (!remember && !f.state.exists) {
         // Each read would look for the file under every spelling and find none: looked for once.
-        const std::filesystem::path found = plat::MapPath(file);
-        if (!StateOf(found).exists) {
+        if (looked || !StateOf(plat::MapPath(file)).exists) {
             for (const SettingRead& r : reads) *r.value = r.defaultValue;
             return;
         }

@@ -241,6 +241,8 @@ private:
     // When the table's next step is a computer player's move that is due, hands the working out
     // of the move to the robot workers (tag: what comes back when it is done) and answers true.
     bool PlanRobotMove(Table& t, size_t tag, uint64_t now);
+    // Works out the move t.robotMove names (the chair's turn, or its answer to the window) into it.
+    static void WorkOutMove(KwzpRobotPlayer& robot, Table& t);
     // Plays each table's steps of a tick, up to kStepsPerTick each: the computer players' moves
     // are worked out on the robot workers while the game thread plays the other tables' steps.
     struct Mover;

@@ -67,9 +67,9 @@ void RobotWorkers::Sleeper::Wake() {
     cv.notify_all();
 }
 
-RobotWorkers::RobotWorkers(int threads) : m_threads(threads > 0 ? threads : 0) {
+RobotWorkers::RobotWorkers(int threads) {
     // Made here, where the owner makes its other tables, not at a worker's first job.
-    for (int i = 0; i < m_threads; ++i) {
+    for (int i = 0; i < threads; ++i) {
         m_robots.push_back(std::make_unique<KwzpRobotPlayer>());
         m_robots.back()->MakeScratch();
     }

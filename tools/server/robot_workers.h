@@ -68,7 +68,6 @@ private:
     void WorkerLoop(KwzpRobotPlayer& robot);
     bool TakeJob(Entry* e);
 
-    const int m_threads;
     SpinLock m_lock;  // guards the two queues
     std::deque<Entry> m_jobs;
     std::deque<size_t> m_finished;

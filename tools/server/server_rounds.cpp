@@ -599,6 +599,17 @@ bool GameServer::SeatedInRunningRound(uint32_t userId) const {
     return false;
 }
 
+namespace {
+
+// The first chair the open window waits for, -1 none.
+int FirstClaimer(KwzpRoundDriver& r) {
+    for (int c = 0; c < kChairs; ++c)
+        if (r.PendingOptions(c) != 0) return c;
+    return -1;
+}
+
+}  // namespace
+
 KwzpRobotPlayer& GameServer::RobotAt(Table& t) {
     m_robot->Bind(t.robotMemory.get());
     return *m_robot;
@@ -639,6 +650,14 @@ struct GameServer::Mover {
     int steps = 0;
 };
 
+void GameServer::WorkOutMove(KwzpRobotPlayer& robot, Table& t) {
+    Table::RobotMove& m = t.robotMove;
+    if (m.turn)
+        m.choice = robot.OnOwnTurn(*t.round, m.chair);
+    else
+        m.answer = robot.OnClaim(*t.round, m.chair, t.round->PendingOptions(m.chair));
+}
+
 bool GameServer::PlanRobotMove(Table& t, size_t tag, uint64_t now) {
     bool turn = false;
     const int chair = NextRobotChair(t, &turn);
@@ -647,12 +666,8 @@ bool GameServer::PlanRobotMove(Table& t, size_t tag, uint64_t now) {
     t.robotMove.chair = chair;
     t.robotMove.turn = turn;
     m_robotWorkers->Submit(tag, [&t](KwzpRobotPlayer& robot) {
-        Table::RobotMove& m = t.robotMove;
         robot.Bind(t.robotMemory.get());
-        if (m.turn)
-            m.choice = robot.OnOwnTurn(*t.round, m.chair);
-        else
-            m.answer = robot.OnClaim(*t.round, m.chair, t.round->PendingOptions(m.chair));
+        WorkOutMove(robot, t);
         robot.Bind(nullptr);
     });
     return true;
@@ -700,56 +715,38 @@ bool GameServer::AdvanceStep(Table& t, StepView& view, uint64_t now) {
         FinishRound(t);
         return false;
     }
+    bool turn = false;
+    const int chair = NextRobotChair(t, &turn);
+    if (chair < 0) {
+        // A connected player is waited for: its time-out runs.
+        const int waited = r.Phase() == RoundPhase::OWN_TURN ? r.CurrentChair() : FirstClaimer(r);
+        if (waited >= 0 && waited < kChairs && t.deadline == 0)
+            t.deadline = now + (r.Phase() == RoundPhase::OWN_TURN ? TurnWaitMs(t, waited) : ClaimWaitMs(t, waited));
+        return false;
+    }
+    Table::RobotMove move = planned;
+    if (move.chair != chair || move.turn != turn) {
+        if (!RobotDue(t, now)) return false;
+        t.robotMove.chair = chair;
+        t.robotMove.turn = turn;
+        WorkOutMove(RobotAt(t), t);
+        move = std::exchange(t.robotMove, Table::RobotMove{});
+    }
     const StepView before = view;
-    if (r.Phase() == RoundPhase::OWN_TURN) {
-        const int chair = r.CurrentChair();
-        if (chair < 0 || chair >= kChairs) return false;
-        if (!AutoPlayed(t, chair)) {
-            if (t.deadline == 0) t.deadline = now + TurnWaitMs(t, chair);
-            return false;
-        }
-        TurnChoice choice;
-        if (planned.chair == chair && planned.turn)
-            choice = planned.choice;
-        else if (RobotDue(t, now))
-            choice = RobotAt(t).OnOwnTurn(r, chair);
-        else
-            return false;
+    if (turn) {
         int done = 0;
-        if (choice.kind == TurnChoice::HU)
+        if (move.choice.kind == TurnChoice::HU)
             done = r.DeclareSelfDrawnHu(chair);
-        else if (choice.kind == TurnChoice::GANG)
-            done = r.DeclareGang(chair, choice.tile);
+        else if (move.choice.kind == TurnChoice::GANG)
+            done = r.DeclareGang(chair, move.choice.tile);
         else
-            done = RobotDiscard(t, chair, choice.tile);
+            done = RobotDiscard(t, chair, move.choice.tile);
         if (!done) r.PlayForChair(chair);
-        view = AfterStep(t, before);
-        return true;
+    } else if (!r.Answer(chair, move.answer)) {
+        r.Answer(chair, ClaimAnswer{});
     }
-    int waiting = -1;
-    int robotChair = -1;
-    for (int c = 0; c < kChairs; ++c) {
-        if (r.PendingOptions(c) == 0) continue;
-        if (AutoPlayed(t, c)) {
-            if (robotChair < 0) robotChair = c;
-        } else if (waiting < 0) {
-            waiting = c;
-        }
-    }
-    if (robotChair >= 0) {
-        ClaimAnswer a;
-        if (planned.chair == robotChair && !planned.turn)
-            a = planned.answer;
-        else if (RobotDue(t, now))
-            a = RobotAt(t).OnClaim(r, robotChair, r.PendingOptions(robotChair));
-        else
-            return false;
-        if (!r.Answer(robotChair, a)) r.Answer(robotChair, ClaimAnswer{});
-        view = AfterStep(t, before);
-        return true;
-    }
-    if (waiting >= 0 && t.deadline == 0) t.deadline = now + ClaimWaitMs(t, waiting);
-    return false;  // a connected player is waited for (or, in a running round, nothing to do)
+    view = AfterStep(t, before);
+    return true;
 }
 
 void GameServer::Tick() {
