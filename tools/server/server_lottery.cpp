@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "tools/server/game_server.h"
 #include "tools/server/server_key.h"
+#include "tools/server/server_safe_box.h"
 #include "tools/server/server_tables.h"
 
 namespace srv {
@@ -155,13 +156,8 @@ void GameServer::LotteryDraw(Event& e) {
         if (c.chair >= 0 && t.seats[c.chair].user) t.seats[c.chair].user->silver = SilverWord(after.silver);
         ++t.figureChanges;
         // The drawer's client adds the prize itself from the win notice.
-        Bytes silver(seat_silver::BYTES, 0);
-        PutWord(silver, seat_silver::USER, c.userId);
-        PutWord(silver, seat_silver::CHAIR, uint32_t(c.chair));
-        PutWord(silver, seat_silver::KIND, seat_silver::KIND_LOTTERY);
-        PutWord(silver, seat_silver::AMOUNT, uint32_t(prize.value));
-        PutWord(silver, seat_silver::SILVER, uint32_t(SilverWord(after.silver)));
-        NotifyTable(t, NTF_SEAT_SILVER, silver, c.chair);
+        NotifyTable(t, NTF_SEAT_SILVER,
+                    SeatSilverRecord(c.userId, c.chair, seat_silver::KIND_LOTTERY, prize.value, after.silver), c.chair);
     }
     Notify(c, NTF_LOTTERY_WIN, Words({0, uint32_t(prize.kind), uint32_t(prize.value)}));
     Notify(c, NTF_LOTTERY_UPDATE,

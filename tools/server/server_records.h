@@ -173,7 +173,9 @@ constexpr size_t TAIL_POSITION = 4 * 241, TAIL_TILE = 4 * 242;
 }
 namespace snapshot {
 constexpr size_t TAIL_POSITION = 6104, TAIL_TILE = 6108;
-}
+// The table's score history: 8 chairs x 30 rounds, then the 8 totals.
+constexpr size_t SCORE_HISTORY = 5016, SCORE_TOTALS = 5976;
+}  // namespace snapshot
 
 // ---- NTF_WIN (229800): event 3 a win (word 3 the winner), event 4 the chair that plays on
 // after a win (word 3)
@@ -204,10 +206,11 @@ constexpr size_t ROOM = 0, USER = 4, TYPE = 8, LENGTH = 16, HEAD_BYTES = 20, MAX
 }
 
 // ---- NTF_SEAT_SILVER (211600): word 0 user, word 1 chair, word 2 the kind of change (non-zero),
-// word 3 the amount moved, word 4 the new silver
+// word 3 the amount moved, word 4 the new silver, word 6 where a subsidy went (0 the game)
 namespace seat_silver {
-constexpr size_t USER = 0, CHAIR = 4, KIND = 8, AMOUNT = 12, SILVER = 16, BYTES = 32;
+constexpr size_t USER = 0, CHAIR = 4, KIND = 8, AMOUNT = 12, SILVER = 16, DESTINATION = 24, BYTES = 32;
 constexpr uint32_t KIND_TAKEN = 1, KIND_SAVED = 2;  // out of the safe box, into it
+constexpr uint32_t KIND_SUBSIDY = 3;
 // A lottery prize: the others at the table learn the seat's new silver; the client writes no
 // chat line for a kind above 4.
 constexpr uint32_t KIND_LOTTERY = 5;

@@ -132,13 +132,21 @@ void GameServer::SafeBox(Event& e) {
     if (s.user) s.user->silver = SilverWord(after.silver);
     ++t.figureChanges;
     Reply(c, e, RC_SUCCESS);
-    Bytes silver(seat_silver::BYTES, 0);
-    PutWord(silver, seat_silver::USER, c.userId);
-    PutWord(silver, seat_silver::CHAIR, uint32_t(c.chair));
-    PutWord(silver, seat_silver::KIND, take ? seat_silver::KIND_TAKEN : seat_silver::KIND_SAVED);
-    PutWord(silver, seat_silver::AMOUNT, uint32_t(amount));
-    PutWord(silver, seat_silver::SILVER, uint32_t(SilverWord(after.silver)));
-    NotifyTable(t, NTF_SEAT_SILVER, silver);
+    NotifyTable(t, NTF_SEAT_SILVER,
+                SeatSilverRecord(c.userId, c.chair, take ? seat_silver::KIND_TAKEN : seat_silver::KIND_SAVED, amount,
+                                 after.silver));
+}
+
+Bytes SeatSilverRecord(uint32_t userId, int chair, uint32_t kind, int64_t amount, int64_t silver,
+                       uint32_t destination) {
+    Bytes out(seat_silver::BYTES, 0);
+    PutWord(out, seat_silver::USER, userId);
+    PutWord(out, seat_silver::CHAIR, uint32_t(chair));
+    PutWord(out, seat_silver::KIND, kind);
+    PutWord(out, seat_silver::AMOUNT, uint32_t(amount));
+    PutWord(out, seat_silver::SILVER, uint32_t(SilverWord(silver)));
+    PutWord(out, seat_silver::DESTINATION, destination);
+    return out;
 }
 
 Bytes SubsidyConfigRecord() {
@@ -205,6 +213,9 @@ void GameServer::Subsidy(Event& e) {
     if (t.seats[c.chair].user) t.seats[c.chair].user->silver = SilverWord(silver);
     ++t.figureChanges;
     Reply(c, e, RC_SUCCESS, Words({uint32_t(kSubsidyAmount)}));
+    // Everyone at the table (the claimer's user list too) shows the silver the account now holds.
+    NotifyTable(t, NTF_SEAT_SILVER,
+                SeatSilverRecord(c.userId, c.chair, seat_silver::KIND_SUBSIDY, kSubsidyAmount, silver, kind));
 }
 
 }  // namespace srv

@@ -32,5 +32,8 @@ constexpr int32_t kSubsidyLimit = 1000, kSubsidyAmount = 2000, kSubsidyDaily = 3
 Bytes SubsidyConfigRecord();
 // The text (GBK, NUL-terminated) that refuses a claim beyond the day's number.
 Bytes SubsidyDailyLimitText();
+// NTF_SEAT_SILVER: the seat's new silver after a change of that kind and amount.
+Bytes SeatSilverRecord(uint32_t userId, int chair, uint32_t kind, int64_t amount, int64_t silver,
+                       uint32_t destination = 0);
 
 }  // namespace srv

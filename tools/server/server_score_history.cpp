@@ -20,13 +20,23 @@ void RecordRoundScores(ScoreHistory& h, int roundCounter, const std::vector<int3
     }
 }
 
-void WriteScoreHistory(const ScoreHistory& h, Bytes& record) {
-    if (record.size() < kHistoryTotalsAt + 4 * kHistoryChairs) return;
+namespace {
+
+void WriteAt(const ScoreHistory& h, Bytes& out, size_t ringAt, size_t totalsAt) {
+    if (out.size() < ringAt + 4 * kHistoryChairs * kHistoryRounds || out.size() < totalsAt + 4 * kHistoryChairs) return;
     for (int c = 0; c < kHistoryChairs; ++c) {
         for (int r = 0; r < kHistoryRounds; ++r)
-            PutWord(record, kHistoryRingAt + 4 * size_t(c * kHistoryRounds + r), uint32_t(h.ring[c][r]));
-        PutWord(record, kHistoryTotalsAt + 4 * size_t(c), uint32_t(h.totals[c]));
+            PutWord(out, ringAt + 4 * size_t(c * kHistoryRounds + r), uint32_t(h.ring[c][r]));
+        PutWord(out, totalsAt + 4 * size_t(c), uint32_t(h.totals[c]));
     }
+}
+
+}  // namespace
+
+void WriteScoreHistory(const ScoreHistory& h, Bytes& record) { WriteAt(h, record, kHistoryRingAt, kHistoryTotalsAt); }
+
+void WriteSnapshotScoreHistory(const ScoreHistory& h, Bytes& snapshot) {
+    WriteAt(h, snapshot, snapshot::SCORE_HISTORY, snapshot::SCORE_TOTALS);
 }
 
 }  // namespace srv

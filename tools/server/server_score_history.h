@@ -26,5 +26,7 @@ void RecordRoundScores(ScoreHistory& history, int roundCounter, const std::vecto
                        bool silverRoom);
 // Writes the ring and the totals into a table record long enough to hold them.
 void WriteScoreHistory(const ScoreHistory& history, Bytes& record);
+// The same into a table snapshot (the reply and notification of one who enters mid-round).
+void WriteSnapshotScoreHistory(const ScoreHistory& history, Bytes& snapshot);
 
 }  // namespace srv

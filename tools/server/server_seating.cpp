@@ -47,6 +47,8 @@ Bytes GameServer::SnapshotFor(Table& t, int viewer) {
     // The viewer's own hand is shown to it; nobody else's (an onlooker, viewer -1, sees none).
     t.table->BuildSnapshot(out.data(), int(out.size()), viewer, viewer < 0 ? 1 : 0);
     if (out.size() >= snapshot::TAIL_TILE + 4) PutWord(out, snapshot::TAIL_TILE, uint32_t(-1));
+    // The rounds settled here are the server's (as paid and stored), not the rules table's.
+    WriteSnapshotScoreHistory(t.history, out);
     return out;
 }
 

@@ -87,12 +87,16 @@ public:
     void OnPlayerStarted(int chair) override { started |= 1 << chair; }
     void OnTablePlayers(const uint8_t*, uint32_t) override { ++tablePlayers; }
     void UpdatePlayerBoards() override { ++tableLaidOut; }
-    void OnGameResult(const uint8_t* p, uint32_t n) override { result.assign(p, p + n); }
+    void OnGameResult(const uint8_t* p, uint32_t n) override {
+        result.assign(p, p + n);
+        results.push_back(result);
+    }
 
     std::deque<Move> moves;
     int roundInfos = 0, thrown = 0, claims = 0, wins = 0, started = 0, tablePlayers = 0, cleared = 0;
     int tableLaidOut = 0;  // the table-state notification's board rebuild
     Bytes result;
+    std::vector<Bytes> results;  // every round's, in order
     int32_t silverAtStart[4] = {-1, -1, -1, -1};
 
 private:
@@ -444,6 +448,99 @@ TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTh
     srv::Account a;
     ASSERT_TRUE(store.Get(kUser, &a));
     EXPECT_EQ(a.silver, expected);
+}
+
+// Two rounds settled, the client closed in the third and started again: the table state it gets
+// carries the settled rounds, which the score page shows (newest first): each chair's silver as the
+// results told it, and the user's as the database's rounds table holds it.
+TEST_F(AppClientServerTest, AClientBackMidRoundGetsTheSettledRoundsOfItsTable) {
+    StartServer(15);
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    std::string error;
+    for (size_t round = 1; round <= 2; ++round) {
+        ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+        ASSERT_TRUE(PumpUntil([&] { return Board().results.size() == round; }, 60000)) << round;
+    }
+    const std::vector<Bytes> settled = Board().results;
+    ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+    ASSERT_TRUE(PumpUntil([&] { return Board().roundInfos == 3; }, 20000));
+
+    m_app->DisconnectServer();
+    netevent::TakeNetEvents(100000, 0);
+    MakeApp();
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    ASSERT_TRUE(m_app->IsGameStarted());  // back in the third round
+    const uint8_t* snapshot = m_app->GetGameData()->GetTableSnapshot();
+    ASSERT_NE(snapshot, nullptr);
+    const uint32_t bytes = uint32_t(kTableSnapshotBytes);
+    using namespace kwzp_record;
+    // What the board copies into the score history: the ring, the totals, the round number - 1.
+    const int32_t rounds = WordAt(snapshot, bytes, RI_ROUND) - 1;
+    ASSERT_EQ(rounds, 2);
+    auto ring = [&](int chair, int round) {  // round counted from 1
+        return WordAt(snapshot, bytes, SN_SCORE_HISTORY / 4 + size_t(chair * 30 + (round - 1) % 30));
+    };
+    using namespace table_record;
+    for (int chair = 0; chair < 4; ++chair) {
+        int64_t total = 0;
+        for (int round = 1; round <= 2; ++round) {
+            const Bytes& r = settled[size_t(round - 1)];
+            const int32_t told = WordAt(r.data(), uint32_t(r.size()), RESULT_SILVER_DELTA + size_t(chair));
+            EXPECT_EQ(ring(chair, round), told) << "chair " << chair << " round " << round;
+            total += told;
+        }
+        EXPECT_EQ(WordAt(snapshot, bytes, SN_SCORE_TOTALS / 4 + size_t(chair)), total) << chair;
+    }
+    m_app->DisconnectServer();
+    StopServer();
+    srv::AccountStore store;
+    ASSERT_TRUE(store.Open((m_home / "kwzp_server.db").string()));
+    const std::vector<int32_t> stored = store.History(kUser, 10);  // newest first
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(ring(1, 2), stored[0]);
+    EXPECT_EQ(ring(1, 1), stored[1]);
+}
+
+// The subsidy taken between rounds: the user list's row (the seat record) holds what the account
+// holds as soon as the answer came, not only after the next round.
+TEST_F(AppClientServerTest, ATakenSubsidyShowsInTheSeatsSilverAtOnce) {
+    StartServer();
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_app->SeatRecord(1)->silver > 0; }, 5000));
+    m_app->DisconnectServer();
+    StopServer();
+    {
+        // Poor: 284 in the game and nothing in the safe box.
+        srv::AccountStore store;
+        ASSERT_TRUE(store.Open((m_home / "kwzp_server.db").string()));
+        srv::Account a;
+        ASSERT_TRUE(store.Get(kUser, &a));
+        if (a.safeBox != 0) {
+            ASSERT_EQ(store.Transfer(kUser, a.safeBox, true, &a), srv::TransferResult::Done);
+        }
+        ASSERT_TRUE(store.AddSilver(kUser, 284 - a.silver, &a));
+        ASSERT_EQ(a.silver, 284);
+    }
+    StartServer();
+    MakeApp();
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_app->SeatRecord(1)->silver == 284; }, 5000));
+    std::string error;
+    int amount = 0;
+    ASSERT_EQ(m_app->Connection().TakeDibao(error, 1, 0, amount), 1) << error;
+    m_app->OnSubsidyResult(1, error, 1, 0, amount);
+    EXPECT_EQ(amount, 2000);
+    srv::AccountStore store;
+    ASSERT_TRUE(store.Open((m_home / "kwzp_server.db").string()));
+    srv::Account a;
+    ASSERT_TRUE(store.Get(kUser, &a));
+    EXPECT_EQ(a.silver, 2284);
+    EXPECT_TRUE(PumpUntil([&] { return m_app->SeatRecord(1)->silver == a.silver; }, 2000));
+    EXPECT_EQ(m_app->SeatRecord(1)->silver, 2284);
 }
 
 TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicationsTableAlone) {
