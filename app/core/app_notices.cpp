@@ -180,6 +180,12 @@ void CGameApp::OpenPageOrSayWhyNot(const std::string& url, const Markup& missing
         OpenUrlInHall(url, 1);
 }
 
+void CGameApp::ShowPageNotOpened(const std::string& reason) {
+    // As a button without an address: the box says why nothing opened.
+    MessageBox(reason.empty() ? Markup(kPageNotOpenedText) : EscapeRichText(reason), BoxAction{}, BoxAction{}, 5, 0,
+               nullptr);
+}
+
 size_t CGameApp::PendingBrowserJobs() {
     if (!m_browserJobs) return 0;
     m_browserJobs->Reap(false);

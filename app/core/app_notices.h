@@ -17,6 +17,10 @@ constexpr size_t kBrowserUrlMax = 1023;
 constexpr char kNoPayAddressText[] = "充值页面的地址没有设置，无法打开充值页面。";
 // The box of the shop button pressed while [Web] ShopHost is empty.
 constexpr char kNoShopAddressText[] = "商城的地址没有设置，无法打开商城。";
+// The box of the complaint button pressed while [ADVERT] Complaint is empty.
+constexpr char kNoComplaintAddressText[] = "投诉页面的地址没有设置，无法打开投诉页面。";
+// The box when the hall tells that it did not open a page and gives no reason.
+constexpr char kPageNotOpenedText[] = "大厅没有打开这个网页。";
 
 // Private messages of the game window.
 constexpr uint32_t WM_GAME_SYSTEM_TEXT = 0x85B5;

@@ -164,6 +164,8 @@ public:
     // A page of a button that is always there: through the hall (the browser when offline), or a
     // box with missingText when the address is empty.
     void OpenPageOrSayWhyNot(const std::string& url, const Markup& missingText);
+    // The hall did not open a page asked of it: a box with its reason (the hall's text).
+    void ShowPageNotOpened(const std::string& reason);
     const CommColors& GetColors() const { return m_colors; }
     COLORREF GetColorAdvHeader() const { return m_colors.advHeader; }
     COLORREF GetColorAdvText() const { return m_colors.advText; }

@@ -30,6 +30,8 @@ constexpr uint32_t HALL_COPYDATA_STATUS_DROPPED = 5;
 constexpr uint32_t HALL_COPYDATA_PLAYER_LEFT = 6;
 constexpr uint32_t HALL_COPYDATA_PLAYER_DETAIL = 7;
 constexpr uint32_t HALL_COPYDATA_OPEN_URL = 11;
+// The hall's answer to an open-url record whose page it did not open: the address, then why.
+constexpr uint32_t HALL_COPYDATA_URL_NOT_OPENED = 12;
 constexpr uint32_t HALL_COPYDATA_IGNORED = 13;
 constexpr uint32_t HALL_COPYDATA_SIGN_REPLY = 14;
 
@@ -42,6 +44,8 @@ constexpr size_t kHallUrlPlainBytes = 532;
 constexpr size_t kHallUrlBytes = 544;
 constexpr size_t kHallUrlTextBytes = 256;
 constexpr size_t kHallPlayerLeftBytes = 16;
+constexpr size_t kHallUrlNotOpenedBytes = 512;
+constexpr size_t kHallUrlNotOpenedReasonAt = 256, kHallUrlNotOpenedReasonBytes = 256;
 constexpr size_t kSignReplyBytes = 272;
 constexpr size_t kSignReferenceAt = 268;
 constexpr size_t kSignTextBytes = 256;

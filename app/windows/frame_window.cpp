@@ -351,6 +351,7 @@ plat::LResult CGameFrameWnd::OnHallRecord(const plat::CopyData& record) {
     case HALL_COPYDATA_LOOKER_ENTER:
     case HALL_COPYDATA_PLAYER_LEFT:
     case HALL_COPYDATA_PLAYER_DETAIL:
+    case HALL_COPYDATA_URL_NOT_OPENED:
     case HALL_COPYDATA_IGNORED:
         break;
     default:
@@ -406,6 +407,12 @@ plat::LResult CGameFrameWnd::OnHallRecord(const plat::CopyData& record) {
             const plat::Point p = plat::ScreenToClient(GetWindow(), plat::GetCursorPos());
             m_view->ShowSmallPlayerBoard(user.userId, p.x, p.y);
         }
+        return 1;
+    }
+    case HALL_COPYDATA_URL_NOT_OPENED: {
+        if (size < kHallUrlNotOpenedBytes) return 0;
+        const char* reason = reinterpret_cast<const char*>(data + kHallUrlNotOpenedReasonAt);
+        m_app->ShowPageNotOpened(std::string(reason, strnlen(reason, kHallUrlNotOpenedReasonBytes)));
         return 1;
     }
     case HALL_COPYDATA_PLAYER_LEFT: {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "app/core/app_notices.h"
+#include "app/core/app_settings.h"
 #include "app/core/game_app.h"
 #include "app/core/kwzp_app.h"
 #include "app/requests/game_connection.h"
@@ -100,7 +102,13 @@ std::string AppSystemBarHost::GetComplaintSite() {
     char text[260] = {};
     plat::GetProfileString("ADVERT", "Complaint", "http://kefu.kwzp.example", text, sizeof text,
                            m_app->GetAppIniPath().c_str());
-    return text;
+    std::string site = text;
+    TrimSpaces(site);
+    return site;
+}
+
+void AppSystemBarHost::OpenComplaintPage(const std::string& url) {
+    m_app->OpenPageOrSayWhyNot(url, kNoComplaintAddressText);
 }
 
 void AppSystemBarHost::OpenPayPage() { m_app->OpenPayPage(); }

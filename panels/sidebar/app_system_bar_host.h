@@ -45,6 +45,7 @@ public:
     void OpenUrlInBrowser(const std::string& url) override;
     void OpenFolder(const std::string& folder) override;
     std::string GetComplaintSite() override;
+    void OpenComplaintPage(const std::string& url) override;
     void OpenPayPage() override;
     void StartNoticeDownload() override;
     bool CaptureScreen(ScreenImage* out) override;

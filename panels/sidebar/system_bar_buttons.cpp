@@ -101,7 +101,9 @@ void CGameSystemBar::ToggleFacePage() {
 
 void CGameSystemBar::OpenComplaintPage() {
     if (!m_host) return;
-    m_host->OpenUrlInHall(m_host->GetComplaintSite() + "/advice.aspx?gameid=" + std::to_string(m_host->GetGameId()));
+    const std::string site = m_host->GetComplaintSite();
+    m_host->OpenComplaintPage(site.empty() ? site
+                                           : site + "/advice.aspx?gameid=" + std::to_string(m_host->GetGameId()));
 }
 
 void CGameSystemBar::TakeScreenshot() {

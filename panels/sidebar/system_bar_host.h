@@ -88,6 +88,8 @@ public:
     virtual void OpenFolder(const std::string& folder) { (void)folder; }
     // The platform's complaint site (a setting).
     virtual std::string GetComplaintSite() { return "http://kefu.kwzp.example"; }
+    // The complaint page: as every page of a button that is always there (empty: no address).
+    virtual void OpenComplaintPage(const std::string& url) { OpenUrlInHall(url); }
     // The one pay-page handler of every recharge button (it says so when there is no address).
     virtual void OpenPayPage() {}
     virtual void StartNoticeDownload() {}

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/ipc.h"
+#include "platform/shell.h"
 #include "tools/hall/stand_in_hall.h"
 
 namespace {
@@ -262,6 +263,80 @@ TEST_F(HallLinkTest, RefusedInitDataClosesTheWindow) {
     // WM_CLOSE reached the window: the user is a player without a running game, so it leaves.
     ASSERT_TRUE(PumpUntil([&] { return frame->destroyed; }, 5000));
     EXPECT_FALSE(log.Has("view.init"));
+    StopClient();
+}
+
+// A page the hall does not open (no program opens web pages on the machine, or it is not one of the
+// hall's) comes back to the client, which says why in a box as a button without an address does;
+// a page the hall opened says nothing.
+TEST_F(HallLinkTest, APageTheHallDidNotOpenIsToldWithItsReason) {
+    config.pageHost = "127.0.0.1:4242";
+    std::atomic<bool> openerWorks{false};
+    std::vector<std::string> opened;
+    std::mutex openedLock;
+    plat::SetUrlOpener([&](const std::string& url) {
+        std::lock_guard<std::mutex> guard(openedLock);
+        opened.push_back(url);
+        return openerWorks.load();
+    });
+    HallThread hall(config);
+    ASSERT_TRUE(hall.Started());
+    StartClient(hall.Remote());
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("view.init"); }, 5000));
+    const struct Case {
+        const char* url;
+        bool opens;
+        const char* box;  // the box's text, or null for none
+    } cases[] = {
+        {"http://127.0.0.1:4242/props", false, "box 0 5 0 - 这台电脑上没有能打开网页的程序，网页打不开。"},
+        {"http://127.0.0.1:4242/advice.aspx?gameid=7", true, nullptr},
+        {"http://kefu.example/advice.aspx?gameid=7", true, "box 0 5 0 - 大厅只打开自己网站的网页，不打开这个地址。"},
+    };
+    size_t asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        openerWorks.store(c.opens);
+        log.lines.clear();
+        EXPECT_EQ(app->OpenUrlInHall(c.url, 1), 1);
+        ++asked;
+        ASSERT_TRUE(PumpUntil([&] { return hall.Urls().size() == asked; }, 5000));
+        if (c.box) {
+            ASSERT_TRUE(PumpUntil([&] { return log.Has("box"); }, 5000));
+            EXPECT_EQ(log.lines, std::vector<std::string>{c.box});
+        } else {
+            PumpUntil([&] { return log.Has("box"); }, 300);
+            EXPECT_FALSE(log.Has("box"));
+        }
+    }
+    plat::SetUrlOpener({});
+    EXPECT_EQ(opened, (std::vector<std::string>{cases[0].url, cases[1].url}));
+    StopClient();
+}
+
+// The record is read within its size: a short one is refused, a reason filling its field is cut
+// at the field and escaped.
+TEST_F(HallLinkTest, ANotOpenedRecordIsReadWithinItsFields) {
+    HallThread hall(config);
+    ASSERT_TRUE(hall.Started());
+    StartClient(hall.Remote());
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("view.init"); }, 5000));
+    log.lines.clear();
+    auto send = [&](std::vector<uint8_t> plain) {
+        const std::vector<uint8_t> sealed = halltool::Encipher(config.key, plain);
+        hall.Run([this, sealed](halltool::StandInHall& h) {
+            plat::SendCopyData(app->GetGameRemoteWindow(), h.HallWindow(), HALL_COPYDATA_URL_NOT_OPENED, sealed.data(),
+                               sealed.size(), 5000);
+        });
+    };
+    send(std::vector<uint8_t>(496, 'x'));  // shorter than the record
+    std::vector<uint8_t> full(512, 0);
+    std::fill(full.begin() + 256, full.end(), '<');  // no terminator in the reason's field
+    send(full);
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("box"); }, 5000));
+    PumpUntil([] { return false; }, 200);
+    std::string escaped;
+    for (int i = 0; i < 256; ++i) escaped += "#<";
+    EXPECT_EQ(log.lines, std::vector<std::string>{"box 0 5 0 - " + escaped});
     StopClient();
 }
 

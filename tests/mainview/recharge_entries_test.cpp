@@ -47,6 +47,10 @@ public:
         std::ofstream out(GetAppIniPath(), std::ios::trunc);
         if (value) out << "[ADVERT]\nPay=" << value << "\n";
     }
+    void SetComplaintSite(const char* value) {
+        std::ofstream out(GetAppIniPath(), std::ios::trunc);
+        if (value) out << "[ADVERT]\nComplaint=" << value << "\n";
+    }
     void SetShopHost(const char* value) {
         std::ofstream out(GetAppIniPath(), std::ios::trunc);
         if (value) out << "[Web]\nShopHost=" << value << "\n";
@@ -174,6 +178,37 @@ TEST_F(RechargeEntriesTest, TheShopButtonOpensTheShopOrSaysWhyNot) {
         EXPECT_EQ(Boxes().size(), before + (s.opened.empty() ? 1 : 0));
         EXPECT_EQ(app.said,
                   s.opened.empty() ? std::vector<std::string>{kNoShopAddressText} : std::vector<std::string>{});
+    }
+}
+
+// The side bar's complaint button takes the same handler: its page opens through the hall, or the
+// browser when offline, and without a site a box says why.
+TEST_F(RechargeEntriesTest, TheComplaintButtonOpensItsPageOrSaysWhyNot) {
+    const std::string page = "/advice.aspx?gameid=" + std::to_string(app.GetGameId());
+    const struct Setting {
+        const char* site;  // nullptr: no key
+        bool offline;
+        std::vector<std::string> opened;
+    } settings[] = {
+        {"http://127.0.0.1:8123", false, {"hall http://127.0.0.1:8123" + page + " 1"}},
+        {" http://kefu.example ", true, {"browser http://kefu.example" + page + " 0"}},
+        {nullptr, false, {"hall http://kefu.kwzp.example" + page + " 1"}},
+        {"", false, {}},
+        {"  ", true, {}},
+    };
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(s.site ? s.site : "(none)");
+        app.SetComplaintSite(s.site);
+        app.SetOffline(s.offline);
+        app.opened.clear();
+        app.said.clear();
+        const size_t before = Boxes().size();
+        const ObjectEvent ev = MakeObjectEvent(bar.GetId(), CMD_BAR_COMPLAINT, 0, 0);
+        bar.HandleEvent(&ev);
+        EXPECT_EQ(app.opened, s.opened);
+        EXPECT_EQ(Boxes().size(), before + (s.opened.empty() ? 1 : 0));
+        EXPECT_EQ(app.said,
+                  s.opened.empty() ? std::vector<std::string>{kNoComplaintAddressText} : std::vector<std::string>{});
     }
 }
 

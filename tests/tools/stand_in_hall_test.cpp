@@ -331,7 +331,8 @@ TEST_F(StandInHallTest, SetsTheClientsShopHostForItsRun) {
 }
 
 // Pages the client asks the hall to open: those of the hall's own page server open (in the
-// browser); any other address is only written down.
+// browser); for any other address, and for a page no program could open, the client is told the
+// address and why (record 12).
 TEST_F(StandInHallTest, OpensOnlyItsOwnPagesAskedFor) {
     m_config.pageHost = "127.0.0.1:4242";
     halltool::StandInHall hall(m_config);
@@ -339,7 +340,7 @@ TEST_F(StandInHallTest, OpensOnlyItsOwnPagesAskedFor) {
     std::vector<std::string> opened;
     plat::SetUrlOpener([&](const std::string& url) {
         opened.push_back(url);
-        return true;
+        return url.find("nobrowser") == std::string::npos;
     });
     // The shop button asks for the bare address, with no path.
     const char* urls[] = {"http://127.0.0.1:4242/match?mid=7&act=dj",
@@ -347,7 +348,8 @@ TEST_F(StandInHallTest, OpensOnlyItsOwnPagesAskedFor) {
                           "http://127.0.0.1:42420/x",
                           "http://127.0.0.1:42420",
                           "http://shop.example/match?mid=7&act=dj",
-                          "file:///etc/passwd"};
+                          "file:///etc/passwd",
+                          "http://127.0.0.1:4242/nobrowser"};
     for (const char* url : urls) {
         std::vector<uint8_t> plain(544, 0);
         std::memcpy(plain.data() + 20, url, std::strlen(url));
@@ -355,9 +357,24 @@ TEST_F(StandInHallTest, OpensOnlyItsOwnPagesAskedFor) {
         ASSERT_TRUE(plat::SendCopyData(hall.HallWindow(), m_clientRemote, halltool::kCopyOpenUrl, sealed.data(),
                                        sealed.size(), 10000));
     }
+    EXPECT_TRUE(hall.PumpUntil([&] { return m_records.size() >= 5; }, 5000));
     plat::SetUrlOpener({});
-    EXPECT_EQ(hall.UrlRequests().size(), 6u);
-    EXPECT_EQ(opened, (std::vector<std::string>{urls[0], urls[1]}));
+    EXPECT_EQ(hall.UrlRequests().size(), 7u);
+    EXPECT_EQ(opened, (std::vector<std::string>{urls[0], urls[1], urls[6]}));
+    ASSERT_EQ(m_records.size(), 5u);
+    const std::string notOurs = "大厅只打开自己网站的网页，不打开这个地址。";
+    const std::pair<const char*, std::string> told[] = {{urls[2], notOurs},
+                                                        {urls[3], notOurs},
+                                                        {urls[4], notOurs},
+                                                        {urls[5], notOurs},
+                                                        {urls[6], "这台电脑上没有能打开网页的程序，网页打不开。"}};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(told[i].first);
+        EXPECT_EQ(m_codes[i], halltool::kCopyUrlNotOpened);
+        ASSERT_EQ(m_records[i].size(), halltool::kUrlNotOpenedBytes);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m_records[i].data())), told[i].first);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m_records[i].data() + 256)), told[i].second);
+    }
 }
 
 TEST(HallPointerFile, NamesTheHallProgramOwnerOnly) {

@@ -30,6 +30,11 @@ constexpr const char* kPropsPage = "<html><head><meta charset=\"gbk\"><title>pro
                                    "<body style=\"background:#fff7e0\"><p><b>道具商店</b></p>"
                                    "<p>负分清零卡</p></body></html>";
 
+// The complaint page the side panel's complaint button asks for.
+constexpr const char* kComplaintPage = "<html><head><meta charset=\"gbk\"><title>advice</title></head>"
+                                       "<body style=\"background:#fff7e0\"><p><b>投诉与建议</b></p>"
+                                       "<p>本地大厅没有客服，投诉不会送出。</p></body></html>";
+
 // The match's pages: its prize exchange and the award taken by a place.
 constexpr const char* kExchangePage = "<html><head><meta charset=\"gbk\"><title>exchange</title></head>"
                                       "<body style=\"background:#fff7e0\"><p><b>比赛奖券兑换</b></p>"
@@ -66,6 +71,8 @@ bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_
     m_web.SetPage("/", page);
     page.body = kPropsPage;
     m_web.SetPage("/props", page);
+    page.body = kComplaintPage;
+    m_web.SetPage("/advice.aspx?gameid=" + std::to_string(gameId), page);
     if (matchId != 0) {
         const std::string base = "/match?mid=" + std::to_string(matchId);
         page.body = kExchangePage;

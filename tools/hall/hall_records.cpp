@@ -155,6 +155,13 @@ bool ParseUrlRequest(const uint8_t* p, size_t size, HallUrlRequest* out) {
     return true;
 }
 
+std::vector<uint8_t> BuildUrlNotOpened(const std::string& url, const std::string& reason) {
+    std::vector<uint8_t> b(kUrlNotOpenedBytes, 0);
+    PutText(b, 0, 256, url);
+    PutText(b, 256, 256, reason);
+    return b;
+}
+
 std::vector<uint8_t> Encipher(const std::array<uint8_t, 16>& key, const std::vector<uint8_t>& plain) {
     // The last block is zero-padded: the record's length rounded up to 16, nothing more.
     const size_t padded = (plain.size() + 15) / 16 * 16;

@@ -25,6 +25,7 @@ constexpr uint32_t kCopyStatusDropped = 5;
 constexpr uint32_t kCopyPlayerLeft = 6;
 constexpr uint32_t kCopyPlayerDetail = 7;
 constexpr uint32_t kCopyOpenUrl = 11;
+constexpr uint32_t kCopyUrlNotOpened = 12;  // the answer to an open-url record the hall could not open
 constexpr uint32_t kCopySignReply = 14;
 
 constexpr size_t kUserBytes = 320;
@@ -33,6 +34,7 @@ constexpr size_t kTableBytes = 176;
 constexpr size_t kLevelNameBytes = 360;
 constexpr size_t kStatusBytes = 188;
 constexpr size_t kUrlRequestBytes = 544;
+constexpr size_t kUrlNotOpenedBytes = 512;
 constexpr size_t kSignReplyBytes = 272;
 
 struct HallUser {
@@ -105,6 +107,9 @@ struct HallUrlRequest {
 };
 // Takes the deciphered record.
 bool ParseUrlRequest(const uint8_t* data, size_t size, HallUrlRequest* out);
+// The page the client asked for that the hall did not open: the address (256 bytes) and why, a
+// sentence for the user (256 bytes); both cut to their fields.
+std::vector<uint8_t> BuildUrlNotOpened(const std::string& url, const std::string& reason);
 
 // AES-128 ECB with zero padding, as the hall and the client agree.
 std::vector<uint8_t> Encipher(const std::array<uint8_t, 16>& key, const std::vector<uint8_t>& plain);

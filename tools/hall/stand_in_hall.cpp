@@ -23,6 +23,11 @@ constexpr const char* kMatchSection = "Test";
 constexpr const char* kMatchKey = "IsMatch";
 constexpr const char* kShopSection = "Web";
 constexpr const char* kShopKey = "ShopHost";
+constexpr const char* kComplaintSection = "ADVERT";
+constexpr const char* kComplaintKey = "Complaint";
+// Posted to the hall's own window: the pages it could not open are told to the client once the
+// client's open-url record has been answered (the client waits for that answer).
+constexpr uint32_t kMsgTellUrlsNotOpened = 0x9201;
 }  // namespace
 
 StandInHall::StandInHall(HallConfig config)
@@ -67,6 +72,7 @@ bool StandInHall::Start(bool startClient) {
         return false;
     }
     if (!m_config.shopHost.empty() && !SetShopHost()) Note("the client's shop host could not be set");
+    if (!m_config.pageHost.empty() && !SetComplaintSite()) Note("the client's complaint site could not be set");
     plat::StartupTrace("hall starts the client");
     if (!plat::StartProgram(m_config.clientPath, {LaunchLine()}, &m_clientPid)) {
         Note("client could not be started");
@@ -102,6 +108,34 @@ bool StandInHall::SetShopHost() {
     if (!m_settings.Set(ini, kShopSection, kShopKey, m_config.shopHost)) return false;
     Note("shop host " + m_config.shopHost + " set in " + ini);
     return true;
+}
+
+bool StandInHall::SetComplaintSite() {
+    const std::string ini = ClientIniPath(m_config.clientPath);
+    if (!plat::MakeDirectories(plat::DataFolderText())) return false;
+    // The complaint page is the hall's page server's, like the shop's.
+    const std::string site = "http://" + m_config.pageHost;
+    if (!m_settings.Set(ini, kComplaintSection, kComplaintKey, site)) return false;
+    Note("complaint site " + site + " set in " + ini);
+    return true;
+}
+
+std::string StandInHall::OpenPage(const std::string& url) {
+    if (m_config.pageHost.empty()) return "大厅没有网站，打不开这个网页。";
+    // The hall shows only its own pages (its page server's), in the browser; the shop button asks
+    // for the server's bare address.
+    const std::string own = "http://" + m_config.pageHost;
+    if (url != own && url.rfind(own + "/", 0) != 0) return "大厅只打开自己网站的网页，不打开这个地址。";
+    if (!plat::OpenUrl(url)) return "这台电脑上没有能打开网页的程序，网页打不开。";
+    return {};
+}
+
+void StandInHall::TellUrlsNotOpened() {
+    std::vector<UrlNotOpened> pending;
+    pending.swap(m_urlsNotOpened);
+    for (const UrlNotOpened& p : pending)
+        if (!SendEnciphered(p.to, kCopyUrlNotOpened, BuildUrlNotOpened(p.url, p.reason)))
+            Note("the client was not told that the page was not opened");
 }
 
 bool StandInHall::WatchTable() {
@@ -273,6 +307,9 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
     case kMsgForward:
         Note("forward " + std::to_string(l));
         return 0;
+    case kMsgTellUrlsNotOpened:
+        TellUrlsNotOpened();
+        return 0;
     case kMsgChangeClothing:
         Note("change clothing " + std::to_string(w));
         return 0;
@@ -295,12 +332,12 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
             if (ParseUrlRequest(plain.data(), plain.size(), &req)) {
                 m_urls.push_back(req);
                 Note("open url " + req.url);
-                // The hall shows only its own pages (its page server's), in the browser; the shop
-                // button asks for the server's bare address.
-                const std::string own = "http://" + m_config.pageHost;
-                if (!m_config.pageHost.empty() && (req.url == own || req.url.rfind(own + "/", 0) == 0) &&
-                    !plat::OpenUrl(req.url))
-                    Note("the page could not be opened");
+                const std::string reason = OpenPage(req.url);
+                if (!reason.empty()) {
+                    Note("the page could not be opened: " + reason);
+                    m_urlsNotOpened.push_back({plat::RemoteWindow(w), req.url, reason});
+                    plat::PostToWindow(m_window, kMsgTellUrlsNotOpened, 0, 0);
+                }
                 return 1;
             }
         }

@@ -48,7 +48,8 @@ struct HallConfig {
     // ClientSettingsGuard); empty: the "hall/" folder of the data folder.
     std::string stateDir;
     // The hall's page server ("127.0.0.1:<port>"): pages the client asks the hall to open there
-    // open in the browser; others are only logged. Empty: none opens.
+    // open in the browser; for any other, or when the browser cannot be started, the client is
+    // told why. Empty: none opens. Also the client's complaint site for its run.
     std::string pageHost;
     // Follow the table on the local server (server, port), as the platform tells the real hall:
     // who sits and who looks on, as they come and go, with their accounts; the user's name goes
@@ -104,6 +105,12 @@ private:
     bool SetMatchSwitch();
     void RestoreMatchSwitch();
     bool SetShopHost();
+    // The client's complaint site ([ADVERT] Complaint) is the hall's page server for its run.
+    bool SetComplaintSite();
+    // Opens a page the client asked for; answers why it was not opened, empty when it was.
+    std::string OpenPage(const std::string& url);
+    // Sends the client the pages not opened (kCopyUrlNotOpened), each with its reason.
+    void TellUrlsNotOpened();
     bool WatchTable();
     // Takes the server's news of the table; with tellClient, the client hears what the hall
     // tells it: an onlooker's arrival, and for an onlooker, the departure of the player he watches.
@@ -122,6 +129,11 @@ private:
     std::vector<std::string> m_log;
     std::vector<HallStatus> m_statuses;
     std::vector<HallUrlRequest> m_urls;
+    struct UrlNotOpened {
+        plat::RemoteWindow to;
+        std::string url, reason;
+    };
+    std::vector<UrlNotOpened> m_urlsNotOpened;  // told after the open-url record was answered
     std::unique_ptr<HallTableWatch> m_watch;
     std::vector<HallUser> m_members;
     std::vector<HallUser> m_own;  // the user's own account from the watch (none or one)
