@@ -110,9 +110,12 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
         {170, "和", Num(c.drawn)}, {190, "胜率", FormatWinRate(c.won, c.lost, c.drawn)},
         {220, "本场", ""},
     };
+    // The lines as drawn ("label：value"), as the table card keeps its own.
+    m_lines.clear();
     for (const auto& row : rows) {
         s->DrawTextAt(155, row.y, row.label);
         if (!row.value.empty()) s->DrawTextAt(205, row.y, row.value.c_str());
+        if (!row.value.empty()) m_lines.push_back(std::string(row.label) + "：" + row.value);
     }
     // This match's results in their three colours.
     const struct {

@@ -210,6 +210,30 @@ TEST_F(HallTableWatchTest, APlayerBackMidRoundGetsTheComputerPlayersFromTheHall)
     EXPECT_EQ(chairs, (std::vector<int>{0, 1, 2, 3}));
 }
 
+// In a match the hall follows no table, but the name it was given becomes the account's as at a
+// table: an account made before under the server's own name takes it, and the match's first
+// record gives the client the account as the server holds it.
+TEST_F(HallTableWatchTest, AMatchPlayersNameBecomesTheAccounts) {
+    srv::Account before;
+    ASSERT_TRUE(m_server->Accounts().GetOrCreate(10001, "玩家10001", 20000, 0, &before));
+    m_config.userId = 10001;
+    m_config.userName = "小明";
+    m_config.match.matchId = 7;
+    halltool::StandInHall hall(m_config);
+    ASSERT_TRUE(hall.Start(false));
+    srv::Account after;
+    ASSERT_TRUE(m_server->Accounts().Get(10001, &after));
+    EXPECT_EQ(after.name, "小明");
+    EXPECT_TRUE(hall.Members().empty());  // nobody's table is followed
+    ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgMatchGameWindow, m_clientRemote, 0));
+    ASSERT_TRUE(PumpUntil([&] { return hall.InitSent() == 1; }, 10000));
+    const std::vector<uint8_t> init = Got(1).at(0);
+    ASSERT_GE(init.size(), 748u + kUserBytes);
+    EXPECT_EQ(Word(init, 748), 10001);
+    EXPECT_EQ(NameOf(init, 748), "小明");
+    EXPECT_EQ(Word(init, 748 + kSilver), 20000);
+}
+
 // Without a server to follow, the hall starts as before with what it was told.
 TEST_F(HallTableWatchTest, WithoutAServerTheHallStartsWithItsOwnUsers) {
     m_config.port = 1;  // nothing listens there

@@ -25,6 +25,9 @@ struct TableMemberChange {
 // is cut short or names an unknown change.
 bool ParseTableMembers(const uint8_t* data, size_t size, std::vector<TableMemberChange>* out);
 
+// The table a match player's hall asks for: none; the server only names the account.
+constexpr int32_t kWatchNoTable = -1;
+
 class HallTableWatch {
 public:
     explicit HallTableWatch(const std::array<uint8_t, 16>& serverKey);

@@ -63,7 +63,7 @@ bool StandInHall::Start(bool startClient) {
     if (!m_remote) return false;
     Note("hall window " + std::to_string(m_remote));
     // The table as the server has it, before the client asks for it.
-    if (m_config.watchTable && m_config.match.matchId == 0) WatchTable();
+    if (m_config.watchTable) WatchTable();
     if (!startClient) return true;
     // Settings a killed hall left changed go back to the user's before anything is noted.
     m_settings.RecoverAbandoned();
@@ -139,16 +139,24 @@ void StandInHall::TellUrlsNotOpened() {
 }
 
 bool StandInHall::WatchTable() {
+    // A match player sits at no table of the hall's: the server only takes the name for the
+    // account and tells the account, and the watch ends there.
+    const bool match = m_config.match.matchId != 0;
     m_watch = std::make_unique<HallTableWatch>(m_config.serverKey);
     std::vector<TableMemberChange> now;
     std::string error;
     if (!m_watch->Start(m_config.server, m_config.port ? m_config.port : kDefaultServerPort, m_window, m_config.userId,
-                        m_config.table, m_config.userName, &now, &error)) {
+                        match ? kWatchNoTable : m_config.table, m_config.userName, &now, &error)) {
         Note("table watch: " + error);
         m_watch.reset();
         return false;
     }
     ApplyMembers(now, false);
+    if (match) {
+        m_watch.reset();
+        Note("account named on the server");
+        return true;
+    }
     Note("table watch: table " + std::to_string(m_config.table) + ", " + std::to_string(m_members.size()) + " there");
     return true;
 }

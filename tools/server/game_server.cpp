@@ -311,6 +311,7 @@ void GameServer::HandleRequest(Event& e) {
         {REQ_MATCH_GIVEUP, &GameServer::MatchRequest, false},
         {REQ_MATCH_ROUND_DONE, &GameServer::MatchRequest, false},
         {REQ_MATCH_BEGIN_DONE, &GameServer::MatchRequest, false},
+        {REQ_PLAYER_DETAIL, &GameServer::MatchRequest, false},
     };
     Conn& c = *e.conn;
     {

@@ -324,6 +324,7 @@ private:
     std::vector<HallMember> MembersOf(Table& t);
     Bytes MemberBrief(Table& t, const HallMember& m);
     Bytes AccountBrief(uint32_t userId, int table, int chair);
+    Bytes OwnHallMember(uint32_t userId, int table);
     void HallWatchRequest(Event& e);
     void SyncHallWatches();
     std::vector<HallWatch> m_hallWatches;

@@ -51,14 +51,22 @@ bool SameHallMember(const GameServer::HallMember& a, const GameServer::HallMembe
 
 }  // namespace
 
+// A members record holding the hall's own user as the server holds him.
+Bytes GameServer::OwnHallMember(uint32_t userId, int table) {
+    Bytes record(hall_watch::MEMBERS, 0);
+    AppendHallMember(record, hall_watch::OWN, {userId, -1, false, AccountBrief(userId, table, -1)});
+    return record;
+}
+
 void GameServer::HallWatchRequest(Event& e) {
     Conn& c = *e.conn;
     const Bytes& d = e.data;
     const uint32_t userId = GetWord(d, hall_watch::USER);
     const int table = GetInt(d, hall_watch::TABLE);
+    const bool noTable = table == hall_watch::NO_TABLE;
     // A hall's connection speaks for the hall, never for a player at a table.
-    if (d.size() < hall_watch::BYTES || userId == 0 || userId >= kRobotIdBase || table < 0 ||
-        table >= int(m_tables.size()) || c.entered) {
+    if (d.size() < hall_watch::BYTES || userId == 0 || userId >= kRobotIdBase ||
+        (!noTable && (table < 0 || table >= int(m_tables.size()))) || c.entered) {
         Reply(c, e, RC_INVALID_PARAM);
         return;
     }
@@ -72,12 +80,15 @@ void GameServer::HallWatchRequest(Event& e) {
         Reply(c, e, RC_REQUEST_FAILED);
         return;
     }
-    Table& t = *m_tables[size_t(table)];
     std::erase_if(m_hallWatches, [&](const HallWatch& w) { return w.conn == &c; });
+    if (noTable) {
+        Reply(c, e, RC_SUCCESS, OwnHallMember(userId, table));
+        return;
+    }
+    Table& t = *m_tables[size_t(table)];
     HallWatch w{&c, table, MembersOf(t), t.figureChanges};
     // The hall's own user first, as the server holds him, then whoever is at the table.
-    Bytes reply(hall_watch::MEMBERS, 0);
-    AppendHallMember(reply, hall_watch::OWN, {userId, -1, false, AccountBrief(userId, table, -1)});
+    Bytes reply = OwnHallMember(userId, table);
     for (HallMember& m : w.told) {
         m.brief = MemberBrief(t, m);
         AppendHallMember(reply, hall_watch::JOINED, m);

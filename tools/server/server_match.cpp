@@ -148,7 +148,7 @@ int64_t GameServer::Match::AwardFor(int rank) const {
     return rank >= 1 && size_t(rank) <= awards.size() ? awards[size_t(rank - 1)] : 0;
 }
 
-GameServer::Match::Standing GameServer::Match::StandingOf(const MatchEntry& e) const {
+GameServer::Match::Standing GameServer::Match::StandingOf(const MatchEntry& e, const RoundCounts& rounds) const {
     Standing st;
     Account a;
     if (!e.robot && s.m_store.Get(e.userId, &a)) {
@@ -159,7 +159,7 @@ GameServer::Match::Standing GameServer::Match::StandingOf(const MatchEntry& e) c
         st.totalLost = a.lost;
         st.totalDrawn = a.drawn;
     }
-    if (auto it = results.find(e.userId); it != results.end()) {
+    if (auto it = rounds.find(e.userId); it != rounds.end()) {
         st.won = it->second[0];
         st.lost = it->second[1];
         st.drawn = it->second[2];
@@ -193,8 +193,8 @@ Bytes GameServer::Match::PlayerRecord(const MatchEntry& e, int rank) const {
     return b;
 }
 
-Bytes GameServer::Match::CardRecord(const MatchEntry& e) const {
-    const Standing st = StandingOf(e);
+Bytes GameServer::Match::CardRecord(const MatchEntry& e, const RoundCounts& rounds) const {
+    const Standing st = StandingOf(e, rounds);
     Bytes b(match_card::BYTES, 0);
     PutWord(b, match_card::USER, e.userId);
     PutText(b, match_card::NAME, match_card::NAME_BYTES, e.name);
@@ -282,6 +282,12 @@ void GameServer::Match::SendResult(const MatchEntry& e) {
     PutWord(r, match_result::SILVER, uint32_t(SilverWord(e.award)));
     PutWord(r, match_result::DUAN, uint32_t(DuanFor(e.rank)));
     PutWord(r, match_result::TICKETS, uint32_t(e.state == ENTRY_GAVE_UP ? 0 : MatchTickets(e.rank)));
+    // The client keeps these in the player's record, which draws its card: read after the place's
+    // 段位分 is credited.
+    const Standing st = StandingOf(e);
+    PutWord(r, match_result::LEVEL, uint32_t(st.level));
+    PutWord(r, match_result::LEVEL_SCORE, uint32_t(st.levelScore));
+    PutWord(r, match_result::NEXT_TARGET, uint32_t(st.nextTarget));
     if (e.award > 0) {
         PutWord(r, match_result::AWARD_ID, uint32_t(e.rank));
         PutText(r, match_result::TEXT, match_result::TEXT_BYTES,
@@ -302,6 +308,9 @@ void GameServer::Match::Request(Event& e) {
         break;
     case REQ_MATCH_GIVEUP:
         GiveUp(e);
+        break;
+    case REQ_PLAYER_DETAIL:
+        PlayerDetail(e);
         break;
     default:  // the round and begin acknowledgements: the match does not wait for them
         break;
@@ -471,6 +480,23 @@ void GameServer::Match::GiveUp(Event& e) {
         NotifyAll(NTF_MATCH_SIGNUP_COUNT, Words({uint32_t(run.matchId), uint32_t(run.run), uint32_t(SignedUp())}));
     else
         NotifyAll(NTF_MATCH_RANKING, RankingRecord());
+}
+
+// The client asks for a player's details while it shows the player's card (after a match result
+// too): the card comes again as the database holds it. It awaits no reply.
+void GameServer::Match::PlayerDetail(Event& e) {
+    if (e.data.size() < player_detail::BYTES || !Knows(*e.conn)) return;
+    const uint32_t userId = GetWord(e.data, player_detail::USER);
+    // A run's players are asked for after it ended too, while the next run is open.
+    if (const MatchEntry* entry = Find(userId)) {
+        s.Notify(*e.conn, NTF_MATCH_PLAYERS, CardRecord(*entry));
+        return;
+    }
+    for (const MatchEntry& ended : endedEntries)
+        if (ended.userId == userId) {
+            s.Notify(*e.conn, NTF_MATCH_PLAYERS, CardRecord(ended, endedResults));
+            return;
+        }
 }
 
 // ---------------------------------------------------------------- phases
@@ -723,6 +749,8 @@ void GameServer::Match::CloseStage() {
         const MatchEntry* e = Find(p.userId);
         if (!e || e->robot) continue;
         if (!last) Notice(e->userId, "很遗憾，您在第" + std::to_string(closed) + "轮被淘汰。");
+        // The card again, now that the place's 段位分 is credited; then the result.
+        NotifyUser(e->userId, NTF_MATCH_PLAYERS, CardRecord(*e));
         SendResult(*e);
     }
     for (uint32_t user : going) Notice(user, "恭喜您晋级第" + std::to_string(closed + 1) + "轮！");
@@ -736,6 +764,9 @@ void GameServer::Match::CloseStage() {
 
 void GameServer::Match::OpenNextRun() {
     slots.clear();
+    endedEntries = std::move(entries);
+    endedResults = std::move(results);
+    entries.clear();
     results.clear();
     if (!store.Load(s.m_options.matchId, NowWallMs() + int64_t(s.m_options.matchCountdownS) * 1000, &run, &entries))
         std::fprintf(stderr, "kwzp_server: match %d: no next run: %s\n", s.m_options.matchId, store.Error().c_str());

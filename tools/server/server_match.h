@@ -21,7 +21,7 @@ namespace srv {
 
 // ---- match requests and their results
 constexpr uint32_t REQ_MATCH_ROUND_DONE = 201161, REQ_ENTER_MATCH = 201220, REQ_MATCH_BEGIN_DONE = 201221,
-                   REQ_MATCH_SIGNUP = 201231, REQ_MATCH_GIVEUP = 201232;
+                   REQ_PLAYER_DETAIL = 201230, REQ_MATCH_SIGNUP = 201231, REQ_MATCH_GIVEUP = 201232;
 constexpr uint32_t RC_MATCH_ENTERED = 210500, RC_MATCH_NO_SIGNUP = 210521, RC_MATCH_WASHOUT = 210531,
                    RC_MATCH_ENDED = 210534, RC_MATCH_SYSTEM_CANCEL = 210536, RC_MATCH_LATE = 210540;
 
@@ -35,6 +35,11 @@ constexpr uint32_t NTF_MATCH_ROUND = 211150, NTF_MATCH_RANKING = 211170, NTF_MAT
 // ---- GameEnterMatchRecord (176 bytes)
 namespace enter_match {
 constexpr size_t USER = 0, GAME = 8, MATCH = 12, ROOM = 16, BYTES = 176;
+}
+// ---- a player's details asked for (32 bytes): room id, own user id, the player's user id; no
+// reply: in a match the player's card comes as NTF_MATCH_PLAYERS
+namespace player_detail {
+constexpr size_t ROOM = 0, OWN = 4, USER = 8, BYTES = 32;
 }
 // ---- sign-up and give-up (56 bytes): user id, game id, room id
 namespace match_signup {
@@ -77,9 +82,10 @@ constexpr size_t kMaxEntries = 100;
 // neither tickets nor a silver award.
 int32_t MatchDuanPoints(int rank, int players);
 int32_t MatchTickets(int rank);
+// From 180: the player's level, 段位分 and next target once the place is credited.
 namespace match_result {
 constexpr size_t USER = 12, VALUE = 16, RANK = 20, DUAN = 24, TICKETS = 28, SILVER = 32, AWARD_ID = 36, TEXT = 44,
-                 TEXT_BYTES = 128, BYTES = 224;
+                 TEXT_BYTES = 128, LEVEL = 180, LEVEL_SCORE = 184, NEXT_TARGET = 188, BYTES = 224;
 }
 // ---- NTF_MATCH_TABLES_LEFT: word 4 picture flag, 5 tables playing, 6 players advancing, text at 28
 namespace tables_left {
@@ -92,6 +98,9 @@ constexpr uint32_t kMatchRobotIdBase = 81000000;
 
 struct GameServer::Match {
     explicit Match(GameServer& server) : s(server) {}
+
+    // Rounds won, lost and drawn, by user.
+    using RoundCounts = std::map<uint32_t, std::array<int32_t, 3>>;
 
     // One table of the running stage.
     struct Slot {
@@ -111,6 +120,7 @@ struct GameServer::Match {
     void Enter(Event& e);
     void SignUp(Event& e);
     void GiveUp(Event& e);
+    void PlayerDetail(Event& e);
     void Rejoin(Conn& c, uint32_t userId);
     // Phases.
     void Begin();
@@ -140,8 +150,10 @@ struct GameServer::Match {
         int32_t totalWon = 0, totalLost = 0, totalDrawn = 0;
         int32_t won = 0, lost = 0, drawn = 0;
     };
-    Standing StandingOf(const MatchEntry& e) const;
-    Bytes CardRecord(const MatchEntry& e) const;
+    Standing StandingOf(const MatchEntry& e) const { return StandingOf(e, results); }
+    Standing StandingOf(const MatchEntry& e, const RoundCounts& rounds) const;
+    Bytes CardRecord(const MatchEntry& e, const RoundCounts& rounds) const;
+    Bytes CardRecord(const MatchEntry& e) const { return CardRecord(e, results); }
     Bytes TableRecord(const Slot& slot) const;
     Bytes RankingRecord();
     void NotifyAll(uint32_t id, const Bytes& data);
@@ -162,7 +174,11 @@ struct GameServer::Match {
     std::vector<int64_t> awards;      // by rank, from 1
     int32_t roomId = 0;               // as the players' clients give it
     // This run's rounds won, lost and drawn, by user (not kept over a restart).
-    std::map<uint32_t, std::array<int32_t, 3>> results;
+    RoundCounts results;
+    // The run that ended last, its entries and rounds: its players' cards are still asked for
+    // once the next run is open.
+    std::vector<MatchEntry> endedEntries;
+    RoundCounts endedResults;
 };
 
 }  // namespace srv

@@ -284,12 +284,14 @@ void WriteBrief(Bytes& out, size_t offset, const BriefFields& f);
 // empty: none). The reply and every NTF_HALL_MEMBERS: word 0 a count, then that many members
 // of 144 bytes: word 0 the change (joined, left, figures; the reply's first: the hall's own
 // user's account), word 1 1 for an onlooker, then the member's GamePlayerBrief (an onlooker's
-// chair: the chair it watches).
+// chair: the chair it watches). A match player's hall follows no table (NO_TABLE): the account
+// takes the name, the reply holds the account only, and no change follows.
 constexpr uint32_t REQ_HALL_WATCH = 290100, NTF_HALL_MEMBERS = 290101;
 namespace hall_watch {
 constexpr size_t USER = 0, TABLE = 4, NAME = 8, NAME_BYTES = 32, BYTES = 40;
 constexpr size_t COUNT = 0, MEMBERS = 4, CHANGE = 0, LOOK_ON = 4, BRIEF = 8, MEMBER_BYTES = 144;
 constexpr uint32_t JOINED = 1, LEFT = 2, FIGURES = 3, OWN = 4;
+constexpr int NO_TABLE = -1;
 }  // namespace hall_watch
 
 }  // namespace srv

@@ -148,6 +148,27 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
     if (row.rank < 1) return h.fail("the user has no final place in the database");
     std::printf("window check: match %d over, the user placed %d\n", matchId, row.rank);
     std::fflush(stdout);
+    // The card after the result shows the 段位分 the account holds, the place's credited.
+    AccountFigures account;
+    if (!ReadAccount(db, user, &account, &error)) return h.fail(error);
+    const std::string label = "段位分：", expected = std::to_string(std::max(0LL, account.score)) + "/";
+    std::string shown = "no card of the user";
+    for (const uint64_t since = plat::SteadyMs();;) {
+        if (!h.refresh()) return false;
+        const WindowMap& m = h.map();
+        if (m.cardUser == user)
+            for (const std::string& line : m.cardLines)
+                if (line.rfind(label, 0) == 0) shown = "level score " + line.substr(label.size());
+        if (shown.rfind("level score " + expected, 0) == 0) break;
+        if (Seconds(since) > 15)
+            return h.fail("the card after the result shows " + shown + ", the account holds " +
+                          std::to_string(account.score));
+        Sleep(250);
+    }
+    h.shot("04b-result-card");
+    std::printf("window check: the card after the result shows the level score the account holds, %lld\n",
+                account.score);
+    std::fflush(stdout);
     return true;
 }
 

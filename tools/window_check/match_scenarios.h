@@ -39,7 +39,8 @@ bool ShowsMatchResult(const WindowMap& map);
 
 // Signs up, plays until the result dialog shows (within timeoutS) and checks the database; or,
 // with stopEarly, until it says so (true, nothing checked).
-// Shots: "01-signup-board", "02-match-list", "03-match-round", "04-result-dialog".
+// Then the player card must show the 段位分 the account holds.
+// Shots: "01-signup-board", "02-match-list", "03-match-round", "04-result-dialog", "04b-result-card".
 bool PlayMatch(const MatchHooks& hooks, const std::string& db, int matchId, int user, int timeoutS);
 
 // The replay board of `kwzp --replay FILE`: shown with the round's tiles, then stepped forward.

@@ -163,7 +163,7 @@ TEST_F(HallWatchTest, TheHallsNameReachesAnExistingAccountAndBadWatchesAreRefuse
         const char* why;
     } bad[] = {
         {WatchRecord(33001, 4, "bob"), "no such table"},
-        {WatchRecord(33001, -1, "bob"), "no table"},
+        {WatchRecord(33001, -2, "bob"), "below no table"},
         {WatchRecord(0, 1, "bob"), "no user"},
         {WatchRecord(80000001, 1, "bob"), "a computer player's id"},
         {Bytes(20, 0), "too short"},
@@ -172,9 +172,19 @@ TEST_F(HallWatchTest, TheHallsNameReachesAnExistingAccountAndBadWatchesAreRefuse
         ASSERT_TRUE(hall.Request(kHallWatch, b.record, &code)) << b.why;
         EXPECT_EQ(code, kInvalid) << b.why;
     }
+    // A match player's hall follows no table (-1): the account takes the name, the reply holds the
+    // account alone, and what happens at a table is not told.
+    TestClient& matchHall = NewClient();
+    Bytes reply;
+    EXPECT_EQ(Watch(matchHall, 33001, -1, "ann", &reply), kSuccess);
+    EXPECT_EQ(Members(reply), (std::vector<Member>{{kOwn, false, 33001, -1, "ann", 20000}}));
+    ASSERT_TRUE(m_server->Accounts().Get(33001, &a));
+    EXPECT_EQ(a.name, "ann");
     // A connection that entered a table is a client's, not a hall's.
     TestClient& player = NewClient();
     ASSERT_EQ(Enter(player, 33002, 1, 0), kEnterRecord);
+    Pump(All(), 200);
+    EXPECT_TRUE(Told(matchHall).empty());
     ASSERT_TRUE(player.Request(kHallWatch, WatchRecord(33002, 1, ""), &code));
     EXPECT_EQ(code, kInvalid);
 }

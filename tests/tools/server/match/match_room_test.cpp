@@ -14,10 +14,10 @@ namespace {
 using namespace gstest;
 using gstest::fixture::GameServerTest;
 
-constexpr uint32_t kEnterMatch = 201220, kSignUp = 201231, kGiveUp = 201232;
+constexpr uint32_t kEnterMatch = 201220, kPlayerDetail = 201230, kSignUp = 201231, kGiveUp = 201232;
 constexpr uint32_t kNtfRound = 211150, kNtfRanking = 211170, kNtfEnd = 211190, kNtfResult = 211191, kNtfBegin = 211199,
                    kNtfCancel = 211201, kNtfSignUpOk = 211203, kNtfQuitOk = 211204, kNtfSignUpFailed = 211205,
-                   kNtfQuitFailed = 211206, kNtfSignUpCount = 211242;
+                   kNtfQuitFailed = 211206, kNtfCard = 211241, kNtfSignUpCount = 211242;
 constexpr uint32_t kOk = 10, kNotExist = 1000, kExists = 1001, kInvalid = 1011, kNotEnough = 60005, kEntered = 210500,
                    kNoSignUp = 210521, kWashout = 210531, kLate = 210540;
 constexpr int32_t kMatch = 7, kFee = 100, kStartSilver = 20000;
@@ -239,6 +239,70 @@ TEST_F(MatchRoomTest, WholeMatchFromSignUpToAwards) {
     }
     // A client that comes back finds the next run open for sign-up.
     EXPECT_EQ(EnterCode(a), kNoSignUp);
+}
+
+// The player card after a match's result shows the 段位分 the account holds, the place's
+// credited: the card sent with the result, the player's values in the result (the client draws
+// the card from them when a name plate is hovered), and the card the client asks for while it
+// shows the result (201230), also once the next run is open. Two runs: the second adds to the
+// first.
+TEST_F(MatchRoomTest, TheCardAfterTheResultHoldsTheAccountsScore) {
+    srv::ServerOptions o = MatchOptions();
+    o.matchPlayers = 4;  // one stage: its close ends the match
+    StartServer(o);
+    TestClient& a = Joined(1301);
+    // The card's level, 段位分 and target as the account holds them (a level per 100).
+    auto expectCard = [&](const Bytes& card, const char* what) {
+        SCOPED_TRACE(what);
+        const int32_t score = Score(1301);
+        ASSERT_EQ(card.size(), 160u);
+        EXPECT_EQ(Get(card, 0), 1301u);
+        EXPECT_EQ(GetInt(card, 68), score / 100);
+        EXPECT_EQ(GetInt(card, 72), score);
+        EXPECT_EQ(GetInt(card, 76), (score / 100 + 1) * 100);
+    };
+    int32_t credited = 0;
+    for (size_t run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(Ask(a, kSignUp), kOk);
+        ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfResult) == run; }, 90000));
+        const Bytes result = Last(a, kNtfResult)->data;
+        credited += GetInt(result, 24);
+        ASSERT_GT(GetInt(result, 24), 0);
+        EXPECT_EQ(Score(1301), credited);
+        EXPECT_EQ(GetInt(result, 180), credited / 100);
+        EXPECT_EQ(GetInt(result, 184), credited);
+        EXPECT_EQ(GetInt(result, 188), (credited / 100 + 1) * 100);
+        // The last card before the result.
+        const Bytes* card = nullptr;
+        size_t results = 0;
+        for (const Notification& n : a.Inbox()) {
+            if (n.id == kNtfCard) card = &n.data;
+            if (n.id == kNtfResult && ++results == run) break;
+        }
+        ASSERT_NE(card, nullptr);
+        expectCard(*card, "pushed with the result");
+
+        const size_t cards = a.Count(kNtfCard);
+        Bytes ask(32, 0);
+        Put(ask, 0, 3);
+        Put(ask, 4, 1301);
+        Put(ask, 8, 1301);
+        ASSERT_TRUE(a.Send(kPlayerDetail, ask));
+        ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfCard) > cards; }, 3000));
+        expectCard(Last(a, kNtfCard)->data, "asked for after the result");
+        // This match's rounds stay on the card.
+        const Bytes& asked = Last(a, kNtfCard)->data;
+        EXPECT_EQ(GetInt(asked, 116) + GetInt(asked, 120) + GetInt(asked, 124), o.matchRounds);
+    }
+    // A player's details for a user of no run, or asked with a short record, bring nothing.
+    const size_t cards = a.Count(kNtfCard);
+    Bytes stranger(32, 0);
+    Put(stranger, 8, 99999);
+    ASSERT_TRUE(a.Send(kPlayerDetail, stranger));
+    ASSERT_TRUE(a.Send(kPlayerDetail, Bytes(8, 0)));
+    EXPECT_EQ(EnterCode(a), kNoSignUp);  // the two were handled before it
+    EXPECT_EQ(a.Count(kNtfCard), cards);
 }
 
 TEST_F(MatchRoomTest, GiveUpRefundsBeforeTheStartAndLateSignUpIsRefused) {
