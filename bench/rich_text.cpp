@@ -4,6 +4,7 @@
 // with the number of lines.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,16 +14,14 @@
 #include "engine/core/object_module.h"
 #include "engine/widgets/rich_text_view.h"
 #include "platform/fonts.h"
+#include "platform/markup_text.h"
 
 namespace {
 
-std::string ChatLine(int i) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf,
-                  "<c=255>玩家%03d<> 说: <face=黑体>你好, 这局打得不错 hello<> "
-                  "<url_text=http://kwzp.cn/r/%d,查看战绩> #r第%d局<> ok\r\n",
-                  i % 1000, i, i);
-    return buf;
+Markup ChatLine(int i) {
+    return FormatMarkup("<c=255>玩家%03d<> 说: <face=黑体>你好, 这局打得不错 hello<> "
+                        "<url_text=http://kwzp.cn/r/%d,查看战绩> #r第%d局<> ok\r\n",
+                        i % 1000, i, i);
 }
 
 struct ChatBench {
@@ -53,10 +52,7 @@ struct ChatBench {
         while (view->GetTopOrigin() == 0 || view->GetLineCount() < lines) Append();
         Settle();
     }
-    void Append() {
-        const std::string line = ChatLine(next++);
-        view->AppendText(line.c_str());
-    }
+    void Append() { view->AppendText(ChatLine(next++)); }
     // Lets the scene take out the link objects of dropped lines.
     void Settle() {
         for (int i = 0; i < 3; ++i) core->Tick();

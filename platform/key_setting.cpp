@@ -83,17 +83,21 @@ KeySettingStatus LoadKeySetting(const std::string& windowsPath, const char* sect
         std::string body = std::string("[") + section + "]\r\n";
         bool named = false;
         Key16 ours{};
-        for (const char* each : namesOfNewFile) {
+        const auto add = [&](const char* each) {
             Key16 made{};
             const std::string hex = RandomKeyHex(&made);
-            if (hex.empty()) return KeySettingStatus::Unavailable;
+            if (hex.empty()) return false;
             body += std::string(each) + "=" + hex + "\r\n";
             if (std::strcmp(each, name) == 0) {
                 ours = made;
                 named = true;
             }
-        }
-        if (!named) return KeySettingStatus::Unavailable;
+            return true;
+        };
+        for (const char* each : namesOfNewFile)
+            if (!add(each)) return KeySettingStatus::Unavailable;
+        // A name the caller did not list still gets its key in the file it asked for.
+        if (!named && !add(name)) return KeySettingStatus::Unavailable;
         const CreateStatus created = CreatePrivateFile(windowsPath, body);
         if (created == CreateStatus::Exists) continue;  // made meanwhile by someone else: read theirs
         if (created != CreateStatus::Created) return KeySettingStatus::Unavailable;

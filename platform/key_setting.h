@@ -20,7 +20,8 @@ enum class KeySettingStatus {
 
 // Reads [section] name of the owner-only file at windowsPath into *key (set for Loaded and
 // Created only). A missing file is made exclusively with a random key for each of namesOfNewFile
-// (name must be one of them); a missing name in an existing private file gets a random key. An
+// and for name (when it is not among them); a missing name in an existing private file gets a
+// random key. An
 // empty file is waited for up to 2 s: another program has made it and is writing its keys.
 KeySettingStatus LoadKeySetting(const std::string& windowsPath, const char* section, const char* name,
                                 std::initializer_list<const char*> namesOfNewFile, Key16* key);

@@ -100,6 +100,8 @@ ReplayRefusal ReplayImage::Load(ReplayKind kind, const uint8_t* file, size_t siz
     const plat::ByteReader image(m_image.data(), m_image.size());
     m_players = plat::LoadLe32(m_image.data() + L.headerBytes + L.playerCountAt);
     if (m_players > kReplayMaxPlayers) return refuse(ReplayRefusal::Damaged, kDamagedText);
+    if (static_cast<int32_t>(plat::LoadLe32(m_image.data() + L.headerBytes + L.tableNoAt)) < 0)
+        return refuse(ReplayRefusal::Damaged, kDamagedText);
     const size_t first = FirstRecordOffset();
     if (!image.Has(0, first)) return refuse(ReplayRefusal::Damaged, kDamagedText);
     if (kind == ReplayKind::Table)

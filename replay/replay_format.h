@@ -21,12 +21,13 @@ struct ReplayLayout {
     size_t startDateAt, startTimeAt, endDateAt, endTimeAt;
     size_t tableBlockBytes, playerBlockBytes;
     size_t playerCountAt;  // in the table block
+    size_t tableNoAt;      // in the table block
 };
 
-inline constexpr ReplayLayout kTableReplayLayout{108, 6,  10, 20, 24, 52, 56,  60,  64,
-                                                 68,  72, 76, 80, 84, 88, 216, 192, 8};
-inline constexpr ReplayLayout kMatchReplayLayout{172, 5,  11,  16,  20,  48,  52,  56,  60,
-                                                 64,  68, 136, 140, 144, 148, 252, 180, 12};
+inline constexpr ReplayLayout kTableReplayLayout{108, 6,  10, 20, 24, 52,  56,  60, 64, 68,
+                                                 72,  76, 80, 84, 88, 216, 192, 8,  4};
+inline constexpr ReplayLayout kMatchReplayLayout{172, 5,   11,  16,  20,  48,  52,  56, 60, 64,
+                                                 68,  136, 140, 144, 148, 252, 180, 12, 8};
 const ReplayLayout& LayoutOf(ReplayKind kind);
 
 constexpr const char* kReplayExtension = ".lmrep";
@@ -81,7 +82,8 @@ public:
     // text for the user). A version other than the program's loads with a warning text. The own
     // chair of the header and the chair word of each table file's player block must name a
     // chair of a table (a player block's may be -1, no chair); a body over kReplayMaxBodyBytes or
-    // a count over kReplayMaxRecords is TooLarge.
+    // a count over kReplayMaxRecords is TooLarge. A table number below 0 (no table) is damaged:
+    // a round is recorded at a table.
     ReplayRefusal Load(ReplayKind kind, const uint8_t* file, size_t size, const std::string& appName, int major,
                        int minor, std::string* error, std::string* warning);
     void Clear();

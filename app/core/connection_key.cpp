@@ -8,7 +8,9 @@ std::string GetConnectionKeyPath() { return GetHomeFolder() + kConnectionKeyFile
 namespace {
 
 ConnectionKeyStatus LoadKeySetting(const std::string& path, const char* name, ConnectionKey* key) {
-    return plat::LoadKeySetting(path, kConnectionKeySection, name, {kConnectionKeyName, kHallKeyName}, key);
+    // Whichever key is asked first makes the file with all of them.
+    return plat::LoadKeySetting(path, kConnectionKeySection, name, {kConnectionKeyName, kHallKeyName, kAdvertKeyName},
+                                key);
 }
 
 }  // namespace

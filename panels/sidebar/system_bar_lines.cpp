@@ -22,6 +22,9 @@ namespace {
 constexpr char kMemberBadge[] = " <m=lm会员徽章>";
 constexpr char kHighlightTag[] = "<c=255,e=b,s=240>";
 
+// The table as people count it (from 1), in a type the largest table word fits after the step.
+long long TableOrdinal(int32_t tableNo) { return static_cast<long long>(tableNo) + 1; }
+
 }  // namespace
 
 Markup CGameSystemBar::WelcomeLine() {
@@ -30,8 +33,8 @@ Markup CGameSystemBar::WelcomeLine() {
     const Markup server = EscapeChatName(m_host->GetServerName());
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
         return FormatMarkup(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s\r\n", 10715996, room, server);
-    return FormatMarkup(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s 第%d桌\r\n", 10715996, room, server,
-                        m_host->GetTableNo() + 1);
+    return FormatMarkup(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s 第%lld桌\r\n", 10715996, room, server,
+                        TableOrdinal(m_host->GetTableNo()));
 }
 
 void CGameSystemBar::SendChat(const char* text) {
@@ -137,7 +140,8 @@ void CGameSystemBar::OnPlayerEntered(const uint8_t* record, size_t length) {
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
         ChatLine(FormatMarkup(" <c=%d>%s进入 \r\n", 255, name));
     else
-        ChatLine(FormatMarkup(" <c=%d>%s进入第%d桌 \r\n", 255, name, Word(record, length, kUserTableAt) + 1));
+        ChatLine(
+            FormatMarkup(" <c=%d>%s进入第%lld桌 \r\n", 255, name, TableOrdinal(Word(record, length, kUserTableAt))));
     RefreshAdvertScores();
 }
 
@@ -147,7 +151,8 @@ void CGameSystemBar::OnPlayerLeft(uint8_t* record, size_t length) {
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
         ChatLine(FormatMarkup(" <c=%d>%s离开 \r\n", 255, name));
     else
-        ChatLine(FormatMarkup(" <c=%d>%s离开第%d桌 \r\n", 255, name, Word(record, length, kUserTableAt) + 1));
+        ChatLine(
+            FormatMarkup(" <c=%d>%s离开第%lld桌 \r\n", 255, name, TableOrdinal(Word(record, length, kUserTableAt))));
     // The application's record of the user: later look-ups find nobody.
     std::memset(record, 0, length);
     ResetScoresAndRefresh();
@@ -172,7 +177,7 @@ void CGameSystemBar::OnRandomTableAssigned() {
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
         ChatLine(" <c=255>随机分桌成功，游戏开始\r\n");
     else
-        ChatLine(FormatMarkup(" <c=255>您已经被随机分配到第%d桌\r\n", m_host->GetTableNo() + 1));
+        ChatLine(FormatMarkup(" <c=255>您已经被随机分配到第%lld桌\r\n", TableOrdinal(m_host->GetTableNo())));
     m_knownTable = m_host->GetTableNo();
     ResetScoresAndRefresh();
 }
@@ -185,7 +190,7 @@ void CGameSystemBar::OnTableChanged() {
     const bool moved = m_knownTable >= 0 && table != m_knownTable;
     m_knownTable = table;
     if (!moved) return;
-    ChatLine(FormatMarkup(" <c=255>您已经被换到第%d桌\r\n", table + 1));
+    ChatLine(FormatMarkup(" <c=255>您已经被换到第%lld桌\r\n", TableOrdinal(table)));
     ResetScoresAndRefresh();
 }
 

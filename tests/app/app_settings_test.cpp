@@ -207,6 +207,36 @@ TEST(ConnectionKey, RefusesFilesOthersCanReadAndBadValues) {
     EXPECT_EQ(LoadConnectionKey(path, &key), ConnectionKeyStatus::Invalid);
 }
 
+// The advert bar may be made before anything else has made the file: whichever key is asked first
+// makes the file with all three keys, and the others are then read from it.
+TEST(ConnectionKey, AnyKeyAskedFirstMakesTheFileWithAllThree) {
+    using Loader = ConnectionKeyStatus (*)(const std::string&, ConnectionKey*);
+    const struct {
+        const char* name;
+        Loader load;
+    } keys[] = {{kConnectionKeyName, LoadConnectionKey}, {kHallKeyName, LoadHallKey}, {kAdvertKeyName, LoadAdvertKey}};
+    for (const auto& first : keys) {
+        SCOPED_TRACE(first.name);
+        testutil::TempHome home;
+        const std::string path = home.Text() + kConnectionKeyFile;
+        ConnectionKey made{};
+        ASSERT_EQ(first.load(path, &made), ConnectionKeyStatus::Created);
+        EXPECT_NE(made, ConnectionKey{});
+        for (const auto& each : keys) {
+            SCOPED_TRACE(each.name);
+            char text[64] = {};
+            plat::GetProfileString(kConnectionKeySection, each.name, "", text, sizeof text, path.c_str());
+            EXPECT_EQ(std::strlen(text), 32u);
+            ConnectionKey read{};
+            ASSERT_EQ(each.load(path, &read), ConnectionKeyStatus::Loaded);
+            if (each.load == first.load)
+                EXPECT_EQ(read, made);
+            else
+                EXPECT_NE(read, made);
+        }
+    }
+}
+
 // The local server makes the file (empty, owner-only) and writes its keys a moment later: the client
 // reads those keys rather than adding its own, so both sides end up with the same key.
 TEST(ConnectionKey, AnEmptyFileJustMadeByTheServerIsReadOnceWritten) {

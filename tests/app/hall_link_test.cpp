@@ -484,11 +484,21 @@ TEST(HallKeySetting, MadeOnceAndReadBack) {
     EXPECT_EQ(first, again);
     EXPECT_EQ(LoadConnectionKey(GetConnectionKeyPath(), &connection), ConnectionKeyStatus::Loaded);
     EXPECT_NE(connection, first);
-    // A missing name in an existing private file gets its own random key.
-    ConnectionKey advert{};
-    EXPECT_EQ(LoadAdvertKey(GetConnectionKeyPath(), &advert), ConnectionKeyStatus::Created);
-    EXPECT_EQ(LoadAdvertKey(GetConnectionKeyPath(), &again), ConnectionKeyStatus::Loaded);
-    EXPECT_EQ(advert, again);
+}
+
+// The local server makes the file with its key only: a missing name in an existing private file
+// gets its own random key, and the server's key is kept.
+TEST(HallKeySetting, AMissingNameIsAddedToTheServersFile) {
+    testutil::TempHome home;
+    const auto file = home.Path() / kConnectionKeyFile;
+    std::ofstream(file) << "[Connection]\r\nKey=000102030405060708090a0b0c0d0e0f\r\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ConnectionKey hall{}, again{}, connection{};
+    EXPECT_EQ(LoadHallKey(GetConnectionKeyPath(), &hall), ConnectionKeyStatus::Created);
+    EXPECT_EQ(LoadHallKey(GetConnectionKeyPath(), &again), ConnectionKeyStatus::Loaded);
+    EXPECT_EQ(hall, again);
+    ASSERT_EQ(LoadConnectionKey(GetConnectionKeyPath(), &connection), ConnectionKeyStatus::Loaded);
+    EXPECT_EQ(connection[15], 15);
 }
 
 }  // namespace

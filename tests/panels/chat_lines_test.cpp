@@ -5,6 +5,7 @@
 #include "panels/lists/user_list_bar.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <random>
 
@@ -212,6 +213,55 @@ TEST_F(SidePanelTest, ProgramLinesForTableEvents) {
         c.act(bar, host);
         EXPECT_EQ(Shown(), c.shown);
         EXPECT_EQ(LinkCount(), 0);
+    }
+}
+
+// Table numbers come from the hall, the server and replay files: every one, up to the largest
+// word, is counted from 1 without wrapping.
+TEST_F(SidePanelTest, TableNumbersAtTheWordsEdgesAreCountedFromOne) {
+    MakeBar();
+    const struct {
+        int32_t table;
+        const char* shown;
+    } tables[] = {{INT32_MIN, "-2147483647"}, {-1, "0"}, {0, "1"}, {INT32_MAX, "2147483648"}};
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.table);
+        const std::string n = t.shown;
+        // OnPlayerLeft clears its record: each case has its own.
+        auto user = [&] { return Record(320, {{0, 2002}, {140, t.table}}); };
+        const LineCase cases[] = {
+            {"welcome", [&](auto* b, auto&) { b->OnInitDone(); },
+             " 欢迎来到 新手房\n 您的位置：本地服务器 第" + n + "桌\n"},
+            {"entered",
+             [&](auto* b, auto&) {
+                 auto r = user();
+                 b->OnPlayerEntered(r.data(), r.size());
+             },
+             " 张三进入第" + n + "桌 \n"},
+            {"left",
+             [&](auto* b, auto&) {
+                 auto r = user();
+                 b->OnPlayerLeft(r.data(), r.size());
+             },
+             " 张三离开第" + n + "桌 \n"},
+            {"random table", [&](auto* b, auto&) { b->OnRandomTableAssigned(); }, " 您已经被随机分配到第" + n + "桌\n"},
+            {"moved",
+             [&](auto* b, auto& h) {
+                 h.table = t.table == 0 ? 1 : 0;
+                 b->OnTableChanged();
+                 View()->Clear();
+                 h.table = t.table;
+                 b->OnTableChanged();
+             },
+             " 您已经被换到第" + n + "桌\n"},
+        };
+        host.table = t.table;
+        for (const LineCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            View()->Clear();
+            c.act(bar, host);
+            EXPECT_EQ(Shown(), c.shown);
+        }
     }
 }
 

@@ -70,11 +70,11 @@ int main(int argc, char** argv) {
     // The players as the local server of this data folder holds them, levels by its scale.
     c.accountsPath = plat::DataFolderText() + "kwzp_server.db";
     c.room.levelNames = halltool::LevelNames();
-    // The client's key file: a missing file is made with both keys, as the client makes it.
+    // The client's key file: a missing file is made with all three keys, as the client makes it.
     const std::string keyPath = plat::DataFolderText() + "connection.ini";
     const auto loadKey = [&](const char* name, const char* what, plat::Key16* key) {
         const plat::KeySettingStatus status =
-            plat::LoadKeySetting(keyPath, "Connection", name, {"Key", "HallKey"}, key);
+            plat::LoadKeySetting(keyPath, "Connection", name, {"Key", "HallKey", "AdvertKey"}, key);
         if (status == plat::KeySettingStatus::Loaded || status == plat::KeySettingStatus::Created) return true;
         std::fprintf(stderr, "kwzp_hall: the %s in %s %s\n", what, keyPath.c_str(),
                      status == plat::KeySettingStatus::NotPrivate ? "is in a file others may read; not used"
