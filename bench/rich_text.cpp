@@ -16,13 +16,10 @@
 
 namespace {
 
-std::string ChatLine(int i) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf,
-                  "<c=255>玩家%03d<> 说: <face=黑体>你好, 这局打得不错 hello<> "
-                  "<url_text=http://kwzp.cn/r/%d,查看战绩> #r第%d局<> ok\r\n",
-                  i % 1000, i, i);
-    return buf;
+Markup ChatLine(int i) {
+    return FormatMarkup("<c=255>玩家%03d<> 说: <face=黑体>你好, 这局打得不错 hello<> "
+                        "<url_text=http://kwzp.cn/r/%d,查看战绩> #r第%d局<> ok\r\n",
+                        i % 1000, i, i);
 }
 
 struct ChatBench {
@@ -54,8 +51,7 @@ struct ChatBench {
         Settle();
     }
     void Append() {
-        const std::string line = ChatLine(next++);
-        view->AppendText(line.c_str());
+        view->AppendText(ChatLine(next++));
     }
     // Lets the scene take out the link objects of dropped lines.
     void Settle() {

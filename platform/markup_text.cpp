@@ -1,5 +1,6 @@
 #include "platform/markup_text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -8,6 +9,18 @@ Markup& Markup::operator+=(const Markup& more) {
     joined += more.c_str();
     m_own = std::move(joined);
     return *this;
+}
+
+std::vector<Markup> Markup::Lines() const {
+    std::vector<Markup> lines;
+    const std::string_view text(c_str());
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        if (end > from) lines.push_back(Markup(std::string(text.substr(from, end - from))));
+        from = end + 1;
+    }
+    return lines;
 }
 
 Markup Markup::Formatted(const char* format, ...) {
