@@ -50,9 +50,7 @@ struct ChatBench {
         while (view->GetTopOrigin() == 0 || view->GetLineCount() < lines) Append();
         Settle();
     }
-    void Append() {
-        view->AppendText(ChatLine(next++));
-    }
+    void Append() { view->AppendText(ChatLine(next++)); }
     // Lets the scene take out the link objects of dropped lines.
     void Settle() {
         for (int i = 0; i < 3; ++i) core->Tick();
