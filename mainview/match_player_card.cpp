@@ -94,7 +94,7 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
     }
     s->SetTextColour(kNameColour, 1.0);
     s->SetFont(14, 700, WIDGET_FACE);
-    s->DrawTextCentred(190, 45, EscapeRichText(c.name));
+    s->DrawTextCentred(190, 45, EscapeName(c.name));
     PictureInfo level;
     m_view->GetPictureInfo(&level, "bit_Duan", std::max(0, c.level));
     if (level.image) s->DrawPicture(&level, 205, 65, level.width, level.height, 0.0, 1.0);

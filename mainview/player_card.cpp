@@ -164,7 +164,7 @@ void PlayerCard::Draw(const GameUserRecord& r) {
     }
     s->SetTextColour(kCardColour, 1.0);
     s->SetFont(14, 700, WIDGET_FACE);
-    s->DrawTextCentred(195, 61, EscapeRichText(FieldText(r.name, sizeof r.name)));
+    s->DrawTextCentred(195, 61, EscapeName(FieldText(r.name, sizeof r.name)));
     s->SetFont(12, 400, WIDGET_FACE);
     int y = 85;
     m_lines = PlayerCardLines(r, m_host && m_host->IsSilverRoom());

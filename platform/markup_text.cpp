@@ -52,6 +52,13 @@ Markup EscapeRichText(std::string_view text) {
     return Markup(std::move(out));
 }
 
+Markup EscapeName(std::string_view text) {
+    std::string line(text.substr(0, std::min(text.size(), text.find('\0'))));
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    return EscapeRichText(line);
+}
+
 Markup ChatFaceMarkup(std::string_view code) {
     auto lead = [](char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) != 0xFF; };
     auto trail = [](char c) {

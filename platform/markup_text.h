@@ -62,6 +62,11 @@ Markup EscapeRichText(std::string_view text);
 inline Markup EscapeRichText(const char* text) { return EscapeRichText(std::string_view(text ? text : "")); }
 inline Markup EscapeRichText(const std::string& text) { return EscapeRichText(std::string_view(text)); }
 
+// A name (or any outside text) for a place of one line, such as a chat line: escaped as above, and
+// each carriage return or line feed becomes a blank, so that it starts no line that looks like the
+// program's own.
+Markup EscapeName(std::string_view text);
+
 // A chat face as a player typed it: '#' and two GBK characters (the chat pane reads the five bytes
 // as a face); anything else is escaped.
 Markup ChatFaceMarkup(std::string_view code);

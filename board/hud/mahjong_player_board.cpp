@@ -50,7 +50,7 @@ std::string FitName(const std::string& name, int32_t room) {
 }
 
 // Names come from the server and the hall: printed as they are, never read as markup.
-Markup PlainName(const std::string& name) { return EscapeRichText(name); }
+Markup PlainName(const std::string& name) { return EscapeName(name); }
 
 }  // namespace
 

@@ -162,7 +162,7 @@ void CKwzpResultListItem::DrawTexts() {
         m_label->DrawTextAt(123, 1, EscapeRichText(t[1]));
     } else {
         // Names and states come from the server: they print as written.
-        m_label->DrawTextAt(8, 6, EscapeRichText(t[0]));
+        m_label->DrawTextAt(8, 6, EscapeName(t[0]));
         m_label->DrawTextAt(212, 6, EscapeRichText(t[1]));
         m_label->DrawTextAt(365, 6, EscapeRichText(t[2]));
         m_label->DrawTextAt(481, 6, EscapeRichText(t[3]));
@@ -493,7 +493,7 @@ void CKwzpResultBoard::ShowSeat(int seat) {
     m_seatPanel->DrawPicture(&line, 256, 0, line.width, 110, 0.0, 1.0);
     m_seatPanel->SetFont(16, 600, WIDGET_FACE);
     m_seatPanel->SetTextColour(0, 1.0);
-    m_seatPanel->DrawTextAt(faceWidth + 20, 40, EscapeRichText(m_seatName));
+    m_seatPanel->DrawTextAt(faceWidth + 20, 40, EscapeName(m_seatName));
     if (!m_seatIcon.empty()) {
         PictureInfo icon;
         GetPictureInfo(&icon, m_seatIcon.c_str(), 0);

@@ -81,7 +81,7 @@ void CMatchListBlock::Draw() {
     s->SetFont(12, m_style == 5 ? 700 : 400, WIDGET_FACE);
     const int32_t y = h / 2;
     s->DrawTextCentred(w / 8, y, FormatMarkup("%d", m_row.rank));
-    s->DrawTextCentred(w / 2, y, EscapeRichText(m_row.name));
+    s->DrawTextCentred(w / 2, y, EscapeName(m_row.name));
     s->DrawTextCentred(w * 7 / 8, y, EscapeRichText(MatchRowScoreText(m_row)));
     s->Refresh();
 }

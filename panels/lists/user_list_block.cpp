@@ -128,7 +128,7 @@ void CUserListBlock::ShowMenu(int show, int x, int y) {
             }
         }
         item->SetIcon(icon);
-        item->SetCaption(EscapeRichText(FieldText(u.name, sizeof u.name)));
+        item->SetCaption(EscapeName(FieldText(u.name, sizeof u.name)));
     }
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SILVER)) item->SetCaption(FormatMarkup("银子：%d两", u.silver));
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SCORE)) item->SetCaption(FormatMarkup("积分：%d分", u.score));
@@ -220,7 +220,7 @@ void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0
                     s->DrawPicture(&pic, x + 1 + (32 - pic.width) / 2, y0 + 3 + (30 - pic.height) / 2, pic.width,
                                    pic.height, 0.0, 1.0);
             }
-            s->DrawTextAt(x + 34, y0 + 12, EscapeRichText(FieldText(u.name, sizeof u.name)));
+            s->DrawTextAt(x + 34, y0 + 12, EscapeName(FieldText(u.name, sizeof u.name)));
             break;
         }
         case ULCOL_SCORE:

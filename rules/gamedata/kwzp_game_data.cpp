@@ -69,7 +69,7 @@ std::string Format(const char* format, Args... args) {
 // ---------------------------------------------------------------- CMahjongGameData
 
 Markup CMahjongGameData::MarkupSafeName(int chair) const {
-    return EscapeRichText(m_services ? m_services->GetUserNameAtChair(chair) : std::string());
+    return EscapeName(m_services ? m_services->GetUserNameAtChair(chair) : std::string());
 }
 
 std::string CMahjongGameData::GetStakeLabel() {
