@@ -104,13 +104,13 @@ public:
 private:
     // Only tags in angle brackets can carry a link; '#' forms are at most five bytes.
     bool IsLink(const std::string& inner) const { return m_text[m_pos] == '<' && HoldsLink(inner); }
-    // "url" anywhere, or the chat pane's "e=l" key (the text up to the next "<>" becomes a link), in
-    // any case.
+    // "url" or "e=l" (the chat pane links the text up to the next "<>") anywhere, in any case: also
+    // inside a value such as "face=lucida", which a reader taking the tag apart loosely sees as "e=l".
     static bool HoldsLink(const std::string& text) {
         std::string lower(text);
         for (char& c : lower)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return lower.find("url") != std::string::npos || FindRichTagKey(lower, "e=l") != std::string::npos;
+        return lower.find("url") != std::string::npos || lower.find("e=l") != std::string::npos;
     }
     size_t TagEnd(const std::string& inner) const { return m_pos + inner.size() + (m_text[m_pos] == '<' ? 2 : 0); }
     void Keep(size_t end) {

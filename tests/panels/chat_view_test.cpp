@@ -154,6 +154,7 @@ TEST_F(SidePanelTest, NoFormOfLinkSurvivesTheNoticesLinkRemoval) {
         "#r<e=l>x<>",
         "#/<e=l>x<>",
         "<notify>#<<e=l>x<>",
+        "<face=lucida>x<>",
     };
     for (const std::string& form : forms) {
         SCOPED_TRACE(form);
@@ -163,8 +164,11 @@ TEST_F(SidePanelTest, NoFormOfLinkSurvivesTheNoticesLinkRemoval) {
         View()->Clear();
         bar->ShowNoticeText(LinkFreeMarkup(form));
         EXPECT_EQ(LinkCount(), 0) << LinkFreeMarkup(form).str();
-        const bool upperCase = form == "<E=L>x<>" || form == "<URL_TEXT=http://n.example/,x>";
-        if (!upperCase) {  // keys in capitals are not the pane's; the removal takes them out all the same
+        // Keys in capitals, and "e=l" inside a face's name, are not the pane's keys; the removal takes
+        // them out all the same.
+        const bool notThePanes =
+            form == "<E=L>x<>" || form == "<URL_TEXT=http://n.example/,x>" || form == "<face=lucida>x<>";
+        if (!notThePanes) {
             EXPECT_GT(asWritten, 0);
         }
     }
