@@ -18,7 +18,7 @@
 namespace {
 
 // 40 characters: 20 Chinese and 20 Latin, interleaved in runs.
-const char* const kLine = "东南Ok西北 1中发2白胡Round了杠3碰吃 abc听牌第二XYZ局确定wq取";
+constexpr char kLine[] = "东南Ok西北 1中发2白胡Round了杠3碰吃 abc听牌第二XYZ局确定wq取";
 
 struct TextBench {
     std::unique_ptr<plat::FontLibrary> fonts;

@@ -76,7 +76,7 @@ SurfaceEntity* CMahjongBoard::MakeSurface(const char* name) {
     return s;
 }
 
-Button* CMahjongBoard::CreateButton(const char* picture, uint32_t clickEvent, const char* tip, int handCursor,
+Button* CMahjongBoard::CreateButton(const char* picture, uint32_t clickEvent, const Markup* tip, int handCursor,
                                     uint32_t style, uint32_t extra) {
     if (!GetObjectModule()) return nullptr;
     const ObjectEvent click = MakeObjectEvent(GetId(), clickEvent, 0, 0);
@@ -88,7 +88,7 @@ Button* CMahjongBoard::CreateButton(const char* picture, uint32_t clickEvent, co
         auto* label = new Label;
         AddChild(label);
         if (label->IsAttached())
-            label->AttachTo(b, tip, 120);
+            label->AttachTo(b, *tip, 120);
         else
             delete label;
     }

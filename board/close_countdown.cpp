@@ -21,7 +21,7 @@ bool RoomAllowsClose(CGameApp* app) { return app && app->HasRoomType40() && !app
 
 }  // namespace
 
-bool CloseCountdown::ScheduleCloseStep(uint32_t delayMs, uint32_t next, const Markup& line) {
+bool CloseCountdown::ScheduleCloseStep(uint32_t delayMs, uint32_t next, MarkupFormat line) {
     CancelCountdownAction();
     CGameApp* app = m_board.GetGameApp();
     if (!app || app->IsGameStarted() || m_board.IsLookOn()) return false;
@@ -40,7 +40,7 @@ void CloseCountdown::StartCloseCountdown() {
         CancelCountdownAction();
         return;
     }
-    ScheduleCloseStep(kCloseFirstMs, Wire(BoardEvent::CloseWarning10), Markup());
+    ScheduleCloseStep(kCloseFirstMs, Wire(BoardEvent::CloseWarning10), MarkupFormat());
 }
 
 void CloseCountdown::OnCloseWarning10() {

@@ -24,7 +24,7 @@ public:
     void CancelCountdownAction();
     // One step: the pending step cancelled, then (for a player whose game has not started) the
     // chat line, when given, and the next step after delayMs.
-    bool ScheduleCloseStep(uint32_t delayMs, uint32_t next, const Markup& line);
+    bool ScheduleCloseStep(uint32_t delayMs, uint32_t next, MarkupFormat line);
 
     // The pending step's action id in two words ({-1, -1}: none).
     std::array<int32_t, 2> m_closeActions{-1, -1};

@@ -116,7 +116,7 @@ public:
     virtual CGameApp* GetGameApp();
     virtual CKwzpGameData* GetGameData();
     // A picture button at depth 10000 with the two button sounds; null without a scene.
-    virtual Button* CreateButton(const char* picture, uint32_t clickEvent, const char* tip = nullptr,
+    virtual Button* CreateButton(const char* picture, uint32_t clickEvent, const Markup* tip = nullptr,
                                  int handCursor = 1, uint32_t style = 0, uint32_t extra = 0);
     virtual void OnTableEntered();
     void UpdatePlayerBoards() override;

@@ -24,7 +24,7 @@ constexpr char kLeaveUnansweredText[] = "离开游戏的请求没有得到服务
 constexpr int kLeaveUnansweredSeconds = 5;
 constexpr char kForceQuitText[] =
     "游戏还没结束，强退操作将扣除大量%s。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）";
-constexpr const char* kExitBoardFallbackText = "比赛正在进行，确定放弃比赛并退出吗？";
+constexpr char kExitBoardFallbackText[] = "比赛正在进行，确定放弃比赛并退出吗？";
 constexpr int kWaitLineColour = 2906200;
 constexpr int kForceQuitReasonBytes = 60;
 constexpr int kExitRequestSeconds = 30;

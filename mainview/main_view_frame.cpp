@@ -67,7 +67,7 @@ void CGameMainView::CreateFrame() {
     if (!m_pBottomFrame) m_pBottomFrame = MakeFrameSurface("Frame_Bottom", W, bh);
 
     const uint32_t id = GetId();
-    auto button = [&](VisualObject*& slot, const char* picture, uint32_t code, const char* caption) {
+    auto button = [&](VisualObject*& slot, const char* picture, uint32_t code, const Markup& caption) {
         if (!slot) slot = CreateSkinButton(this, picture, MakeObjectEvent(id, code, 0, 0), caption, 22, 18);
     };
     button(m_pCloseBtn, "btnFrameClose", Wire(UiEvent::ViewClose), "×");
@@ -181,7 +181,7 @@ void CGameMainView::LayoutTitleBar() {
             m_pTitleText->SetTextColour(m_host->GetTitleTextColour(), 1.0);
             if (icon.image)
                 m_pTitleText->DrawPicture(&icon, 10, cy - icon.height / 2, icon.width, icon.height, 0.0, 1.0);
-            m_pTitleText->DrawTextAt(icon.width + 15, cy - 7, EscapeRichText(m_host->GetGameTitle()).c_str());
+            m_pTitleText->DrawTextAt(icon.width + 15, cy - 7, EscapeRichText(m_host->GetGameTitle()));
             m_pTitleText->Activate();
             // Its own 200-pixel width: following the bar's size would shrink the icon and title
             // whenever the window is restored to a narrower size.

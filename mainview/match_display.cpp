@@ -476,7 +476,7 @@ void MatchDisplay::ShowSystemBoard(const Markup& markup, uint32_t colour, int si
     m_systemBoard->SetSpacing(0, size / 4);
     m_systemBoard->Clear();
     m_systemBoard->DrawPicture(&info, 0, 0, info.width, info.height, 0.0, 1.0);
-    m_systemBoard->DrawWrappedText(text.c_str(), 50);
+    m_systemBoard->DrawWrappedText(markup, 50);
     const EntityRect r = m_view.GetMainGameRect();
     m_systemBoard->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 3);
     m_systemBoard->Activate();

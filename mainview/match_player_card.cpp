@@ -62,7 +62,7 @@ bool PlayerCard::CreateMatchCard() {
     m_pCard->BindEvent(EVT_MOUSE_ENTER, viewId, Wire(UiEvent::ViewCardEnter), 0, 0);
     m_pCard->BindEvent(EVT_MOUSE_LEAVE, viewId, Wire(UiEvent::ViewCardLeave), 0, 0);
     m_pCard->BindEvent(EVT_RBUTTON_DOWN, viewId, Wire(UiEvent::ViewCardClose), 0, 0);
-    auto button = [&](const char* picture, uint32_t code, const char* caption) -> VisualObject* {
+    auto button = [&](const char* picture, uint32_t code, const Markup& caption) -> VisualObject* {
         VisualObject* b = CreateSkinButton(m_view, picture, ObjectEvent{viewId, code, 0, 0}, caption, 48, 22);
         if (!b) return nullptr;
         b->SetZ(kCardDepth + 0.1);
@@ -94,7 +94,7 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
     }
     s->SetTextColour(kNameColour, 1.0);
     s->SetFont(14, 700, WIDGET_FACE);
-    s->DrawTextCentred(190, 45, EscapeRichText(c.name).c_str());
+    s->DrawTextCentred(190, 45, EscapeName(c.name));
     PictureInfo level;
     m_view->GetPictureInfo(&level, "bit_Duan", std::max(0, c.level));
     if (level.image) s->DrawPicture(&level, 205, 65, level.width, level.height, 0.0, 1.0);
@@ -102,7 +102,7 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
     s->SetTextColour(kBodyColour, 1.0);
     const struct {
         int y;
-        const char* label;
+        Markup label;
         std::string value;
     } rows[] = {
         {70, "段位", ""},          {100, "段位分", Num(c.levelScore) + "/" + Num(c.nextTarget)},
@@ -114,8 +114,8 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
     m_lines.clear();
     for (const auto& row : rows) {
         s->DrawTextAt(155, row.y, row.label);
-        if (!row.value.empty()) s->DrawTextAt(205, row.y, row.value.c_str());
-        if (!row.value.empty()) m_lines.push_back(std::string(row.label) + "：" + row.value);
+        if (!row.value.empty()) s->DrawTextAt(205, row.y, EscapeRichText(row.value));
+        if (!row.value.empty()) m_lines.push_back(row.label.str() + "：" + row.value);
     }
     // This match's results in their three colours.
     const struct {
@@ -127,7 +127,7 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
     m_matchLine.clear();
     for (const auto& run : runs) {
         s->SetTextColour(run.colour, 1.0);
-        s->DrawTextAt(x, 220, run.text.c_str());
+        s->DrawTextAt(x, 220, EscapeRichText(run.text));
         x += MatchRunWidth(run.text, 12);
         m_matchLine += run.text;
     }

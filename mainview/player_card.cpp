@@ -112,7 +112,7 @@ bool PlayerCard::Create() {
 
     const double top = m_pCard->GetTop();
     const double right = m_pCard->GetRight(), bottom = m_pCard->GetBottom();
-    auto button = [&](const char* picture, uint32_t code, const char* caption, uint32_t follow) -> VisualObject* {
+    auto button = [&](const char* picture, uint32_t code, const Markup& caption, uint32_t follow) -> VisualObject* {
         VisualObject* b = CreateSkinButton(m_view, picture, ObjectEvent{viewId, code, 0, 0}, caption, 48, 22);
         if (!b) return nullptr;
         b->SetZ(kCardDepth + 0.1);
@@ -164,12 +164,12 @@ void PlayerCard::Draw(const GameUserRecord& r) {
     }
     s->SetTextColour(kCardColour, 1.0);
     s->SetFont(14, 700, WIDGET_FACE);
-    s->DrawTextCentred(195, 61, EscapeRichText(FieldText(r.name, sizeof r.name)).c_str());
+    s->DrawTextCentred(195, 61, EscapeName(FieldText(r.name, sizeof r.name)));
     s->SetFont(12, 400, WIDGET_FACE);
     int y = 85;
     m_lines = PlayerCardLines(r, m_host && m_host->IsSilverRoom());
     for (const std::string& line : m_lines) {
-        s->DrawTextAt(145, y, line.c_str());
+        s->DrawTextAt(145, y, EscapeRichText(line));
         y += 20;
     }
     s->Refresh();

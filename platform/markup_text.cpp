@@ -1,5 +1,6 @@
 #include "platform/markup_text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -8,6 +9,18 @@ Markup& Markup::operator+=(const Markup& more) {
     joined += more.c_str();
     m_own = std::move(joined);
     return *this;
+}
+
+std::vector<Markup> Markup::Lines() const {
+    std::vector<Markup> lines;
+    const std::string_view text(c_str());
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        if (end > from) lines.push_back(Markup(std::string(text.substr(from, end - from))));
+        from = end + 1;
+    }
+    return lines;
 }
 
 Markup Markup::Formatted(const char* format, ...) {
@@ -37,6 +50,13 @@ Markup EscapeRichText(std::string_view text) {
         out += text[i++];
     }
     return Markup(std::move(out));
+}
+
+Markup EscapeName(std::string_view text) {
+    std::string line(text.substr(0, std::min(text.size(), text.find('\0'))));
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    return EscapeRichText(line);
 }
 
 Markup ChatFaceMarkup(std::string_view code) {

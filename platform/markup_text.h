@@ -8,17 +8,23 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
+
+class MarkupFormat;
 
 class Markup {
 public:
     Markup() = default;
-    // Only a literal written in the program: a char array filled at run time does not compile.
+    // Only a literal written in the program: every byte is read at compile time, so a char array
+    // filled at run time does not compile.
     template <size_t N>
-    consteval Markup(const char (&literal)[N]) : m_literal(literal) {}  // NOLINT: literals convert
+    consteval Markup(const char (&literal)[N]) : m_literal(CheckedLiteral(literal)) {}  // NOLINT: literals convert
 
     const char* c_str() const { return m_own ? m_own->c_str() : m_literal; }
     std::string str() const { return c_str(); }
     bool empty() const { return *c_str() == 0; }
+    // The lines between line feeds, empty ones left out (an escape or a tag holds no line feed).
+    std::vector<Markup> Lines() const;
 
     Markup& operator+=(const Markup& more);
     friend Markup operator+(Markup a, const Markup& b) { return a += b; }
@@ -30,8 +36,16 @@ private:
     friend Markup LinkFreeMarkup(const std::string& text);  // engine/widgets/rich_text_markup.h
     friend struct MarkupForTests;                           // tests/support/test_markup.h only
     friend std::optional<Markup> LinkTextMarkup(std::string_view target, std::string_view shown);
+    friend class MarkupFormat;
     template <typename... Args>
-    friend Markup FormatMarkup(const Markup& format, const Args&... args);
+    friend Markup FormatMarkup(MarkupFormat format, const Args&... args);
+    template <size_t N>
+    static consteval const char* CheckedLiteral(const char (&literal)[N]) {
+        size_t bytes = 0;
+        for (char c : literal) bytes += c != 0 ? 1 : 0;  // reads each byte: only a constant can be read here
+        if (literal[N - 1] != 0 || bytes >= N) throw "a markup literal ends with its NUL";
+        return literal;
+    }
     // printf over a format of the program's own, whose %s arguments are Markups.
     static Markup Formatted(const char* format, ...);
     explicit Markup(std::string text) : m_own(std::move(text)) {}
@@ -48,6 +62,11 @@ Markup EscapeRichText(std::string_view text);
 inline Markup EscapeRichText(const char* text) { return EscapeRichText(std::string_view(text ? text : "")); }
 inline Markup EscapeRichText(const std::string& text) { return EscapeRichText(std::string_view(text)); }
 
+// A name (or any outside text) for a place of one line, such as a chat line: escaped as above, and
+// each carriage return or line feed becomes a blank, so that it starts no line that looks like the
+// program's own.
+Markup EscapeName(std::string_view text);
+
 // A chat face as a player typed it: '#' and two GBK characters (the chat pane reads the five bytes
 // as a face); anything else is escaped.
 Markup ChatFaceMarkup(std::string_view code);
@@ -57,14 +76,26 @@ Markup ChatFaceMarkup(std::string_view code);
 std::optional<Markup> LinkTextMarkup(std::string_view target, std::string_view shown);
 
 // A format of the program's own filled with numbers and Markups (for %s): a plain string argument
-// does not compile.
+// does not compile, and the format itself is a literal (never a Markup, which may hold escaped
+// outside text whose '%' the formatter would read).
+class MarkupFormat {
+public:
+    constexpr MarkupFormat() = default;
+    template <size_t N>
+    consteval MarkupFormat(const char (&literal)[N]) : m_format(Markup::CheckedLiteral(literal)) {}  // NOLINT
+    const char* c_str() const { return m_format; }
+    bool empty() const { return *m_format == 0; }
+
+private:
+    const char* m_format = "";
+};
 namespace markup_detail {
 inline const char* Arg(const Markup& m) { return m.c_str(); }
 template <typename T>
 requires std::is_arithmetic_v<T> T Arg(T value) { return value; }
 }  // namespace markup_detail
 template <typename... Args>
-Markup FormatMarkup(const Markup& format, const Args&... args) {
+Markup FormatMarkup(MarkupFormat format, const Args&... args) {
     return Markup::Formatted(format.c_str(), markup_detail::Arg(args)...);
 }
 

@@ -187,18 +187,18 @@ void CGameReplay::Draw() {
         const auto x = static_cast<int32_t>(m_progress->GetRight() - m_face->GetLeft()) -
                        kTimeFont * static_cast<int32_t>(text.size()) / 2;
         const auto y = static_cast<int32_t>(m_progress->GetBottom() - m_face->GetTop());
-        m_face->DrawTextAt(x, y, text.c_str());
+        m_face->DrawTextAt(x, y, EscapeRichText(text));
     }
     m_face->Refresh();
 }
 
 void CGameReplay::ShowTip(uint32_t buttonId) {
-    static const char* const texts[] = {"播放", "停止", "上一步", "下一步", "选择录像"};
-    const char* text = nullptr;
+    static const Markup texts[] = {"播放", "停止", "上一步", "下一步", "选择录像"};
+    const Markup* text = nullptr;
     Button* button = nullptr;
     for (size_t i = 0; i < 5; ++i)
         if (m_buttons[i] && m_buttons[i]->GetId() == buttonId) {
-            text = texts[i];
+            text = &texts[i];
             button = m_buttons[i];
         }
     if (!text || !m_face) return;
@@ -209,13 +209,13 @@ void CGameReplay::ShowTip(uint32_t buttonId) {
         m_tip->SetFont(12, 400, "宋体");
         m_face->AttachComponent(m_tip, CF_FOLLOW_ALL_BUT_SIZE);
     }
-    const auto length = static_cast<int32_t>(std::string(text).size());
+    const auto length = static_cast<int32_t>(text->str().size());
     const int32_t w = 6 * length + 6, h = 18;
     m_tip->SetSize(w, h);
     m_tip->Resize(w, h);
     m_tip->Clear();
     m_tip->SetTextColour(0, 1.0);
-    m_tip->DrawTextAt(3, 3, text);
+    m_tip->DrawTextAt(3, 3, *text);
     m_tip->Activate();
     m_tip->MoveTo(button->GetRight(), GetTop() - h / 2.0 + 10);
     m_tip->Refresh();

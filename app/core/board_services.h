@@ -272,7 +272,7 @@ public:
     // A markup line for "ChatBox" (UiEvent::BarChatText).
     virtual void AppendChatText(const Markup& markup) { (void)markup; }
     // The platform's notice text for "ChatBox" (UiEvent::BarNoticeText).
-    virtual void ShowNoticeText(const std::string& text) { (void)text; }
+    virtual void ShowNoticeText(const Markup& text) { (void)text; }
     // Whether "InputBar" exists (it takes the silver quick-set of a box's OK button).
     virtual bool HasInputBar() { return false; }
 

@@ -36,8 +36,8 @@ void CGameNotify::OnCall(const NotifyPayload& p) {
     if (!app || !p.Read(call)) return;
     const int caller = call.callerId;
     const int called = call.calledId;
-    ChatLine(FormatMarkup(" %s呼叫 <c=%d>%s\n", EscapeRichText(app->GetDisplayName(caller)), 32768,
-                          EscapeRichText(app->GetDisplayName(called))));
+    ChatLine(FormatMarkup(" %s呼叫 <c=%d>%s\n", EscapeName(app->GetDisplayName(caller)), 32768,
+                          EscapeName(app->GetDisplayName(called))));
     if (called == app->GetUserId())
         if (MainViewServices* view = View()) view->PlaySound("SndAhoo");
 }
@@ -51,8 +51,8 @@ void CGameNotify::OnAnswerExit(const NotifyPayload& p) {
     NtfExitAnswer answer;
     if (!app || !p.Read(answer)) return;
     const bool agreed = answer.agreed != 0;
-    ChatLine(FormatMarkup(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, EscapeRichText(app->GetUserName(answer.answererId)),
-                          agreed ? Markup("答应") : Markup("拒绝"), EscapeRichText(app->GetUserName(answer.askerId))));
+    ChatLine(FormatMarkup(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, EscapeName(app->GetUserName(answer.answererId)),
+                          agreed ? Markup("答应") : Markup("拒绝"), EscapeName(app->GetUserName(answer.askerId))));
     // A refusal: closing the window no longer waits for answers.
     if (!agreed)
         if (CKwzpGameData* data = GameData()) data->ClearExitRequestTick();
@@ -96,7 +96,7 @@ void CGameNotify::OnPlayerLeft(const NotifyPayload& p) {
     const int chair = left.chair;
     GameUserRecord* user = app->FindUser(userId);
     if (!user || !ValidSeat(chair) || user->table != left.table || user->chair != chair || user->lookOn != 0) return;
-    const Markup name = EscapeRichText(app->GetDisplayNameAtChair(chair));
+    const Markup name = EscapeName(app->GetDisplayNameAtChair(chair));
     if (chair == app->GetMyChair()) {
         if (app->IsLookOn())
             Notice(FormatMarkup("%s 已经离开，旁观结束。", name), 10, 48, "ovf抱歉");
@@ -141,7 +141,7 @@ void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p) {
     const bool forced = quit.head.forced != 0;
     if (forced && !p.Read(quit)) return;
     if (GameFrameServices* frame = Frame()) frame->BringToFront();
-    const Markup name = EscapeRichText(app->GetDisplayNameAtChair(quit.head.chair));
+    const Markup name = EscapeName(app->GetDisplayNameAtChair(quit.head.chair));
     if (forced)
         Notice(FormatMarkup("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", name,
                             static_cast<int>(-static_cast<int64_t>(quit.silverChange)),
@@ -248,8 +248,7 @@ void CGameNotify::OnGameEndNoSilver(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatMarkup("%s的银子不够了，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId))), 5, 1,
-           nullptr);
+    Notice(FormatMarkup("%s的银子不够了，这一桌游戏结束。", EscapeName(app->GetUserName(end.userId))), 5, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndUnseated(const NotifyPayload&) { Notice("有玩家未入座，游戏结束。", 5, 1, nullptr); }
@@ -258,25 +257,23 @@ void CGameNotify::OnGameEndNoScore(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatMarkup("%s的积分不够了，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId))), 5, 1,
-           nullptr);
+    Notice(FormatMarkup("%s的积分不够了，这一桌游戏结束。", EscapeName(app->GetUserName(end.userId))), 5, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndScoreOver(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatMarkup("%s的积分超出限制，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId))), 5, 1,
-           nullptr);
+    Notice(FormatMarkup("%s的积分超出限制，这一桌游戏结束。", EscapeName(app->GetUserName(end.userId))), 5, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndPlayerRounds(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndPlayerRounds end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatMarkup("%s的总局数超出限制(%d局)，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId)),
-                        end.limit),
-           30, 1, nullptr);
+    Notice(
+        FormatMarkup("%s的总局数超出限制(%d局)，这一桌游戏结束。", EscapeName(app->GetUserName(end.userId)), end.limit),
+        30, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndTableRounds(const NotifyPayload& p) {

@@ -12,6 +12,7 @@
 #include "app/requests/game_connection.h"
 #include "app/core/hall_link.h"
 #include "app/windows/comm_thread.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "net/qfx_log.h"
 #include "net/qfx_request.h"
 #include "platform/markup_text.h"
@@ -481,9 +482,8 @@ void CGameFrameWnd::OnNotifyReady(uint32_t id) {
     if (job->thread.joinable()) job->thread.join();
     if (!job->done) return;
     // The notice comes from the web: it may format text, but it puts no links into the chat pane.
-    const std::string text = StripLinkTags(job->text);
     if (m_view)
-        if (SystemBarServices* bar = m_view->GetSystemBar()) bar->ShowNoticeText(text);
+        if (SystemBarServices* bar = m_view->GetSystemBar()) bar->ShowNoticeText(LinkFreeMarkup(job->text));
 }
 
 bool CGameFrameWnd::NoticeDownloadsFinished() {

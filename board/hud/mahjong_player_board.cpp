@@ -50,7 +50,7 @@ std::string FitName(const std::string& name, int32_t room) {
 }
 
 // Names come from the server and the hall: printed as they are, never read as markup.
-std::string PlainName(const std::string& name) { return EscapeRichText(name).str(); }
+Markup PlainName(const std::string& name) { return EscapeName(name); }
 
 }  // namespace
 
@@ -167,7 +167,7 @@ void CMahjongPlayerBoard::DrawPlate(int frame) {
             FitName(std::string(user->name, strnlen(user->name, sizeof user->name)), std::max(0, right - left));
         const int32_t half = NameWidth(name) / 2;
         const int32_t cx = w / 2 - half >= left && w / 2 + half <= right ? w / 2 : (left + right) / 2;
-        m_background->DrawTextCentred(cx, h / 2, PlainName(name).c_str());
+        m_background->DrawTextCentred(cx, h / 2, PlainName(name));
     }
     DrawFlowerCount();
     m_background->Refresh();

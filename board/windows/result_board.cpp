@@ -158,13 +158,14 @@ void CKwzpResultListItem::DrawTexts() {
     if (m_mode == MODE_FAN) {
         // One pixel down keeps the text off the row's top line; the row's height keeps it off the
         // bottom line.
-        m_label->DrawTextAt(15, 1, t[0].c_str());
-        m_label->DrawTextAt(123, 1, t[1].c_str());
+        m_label->DrawTextAt(15, 1, EscapeRichText(t[0]));
+        m_label->DrawTextAt(123, 1, EscapeRichText(t[1]));
     } else {
-        m_label->DrawTextAt(8, 6, t[0].c_str());
-        m_label->DrawTextAt(212, 6, t[1].c_str());
-        m_label->DrawTextAt(365, 6, t[2].c_str());
-        m_label->DrawTextAt(481, 6, t[3].c_str());
+        // Names and states come from the server: they print as written.
+        m_label->DrawTextAt(8, 6, EscapeName(t[0]));
+        m_label->DrawTextAt(212, 6, EscapeRichText(t[1]));
+        m_label->DrawTextAt(365, 6, EscapeRichText(t[2]));
+        m_label->DrawTextAt(481, 6, EscapeRichText(t[3]));
     }
     m_label->Refresh();
 }
@@ -225,7 +226,7 @@ SurfaceEntity* CKwzpResultBoard::Panel(int w, int h, double x, double y) {
     return s;
 }
 
-void CKwzpResultBoard::DrawCaption(SurfaceEntity* s, int x, int y, const char* text) {
+void CKwzpResultBoard::DrawCaption(SurfaceEntity* s, int x, int y, const Markup& text) {
     if (s) s->DrawTextAt(x, y, text);
 }
 
@@ -492,7 +493,7 @@ void CKwzpResultBoard::ShowSeat(int seat) {
     m_seatPanel->DrawPicture(&line, 256, 0, line.width, 110, 0.0, 1.0);
     m_seatPanel->SetFont(16, 600, WIDGET_FACE);
     m_seatPanel->SetTextColour(0, 1.0);
-    m_seatPanel->DrawTextAt(faceWidth + 20, 40, m_seatName.c_str());
+    m_seatPanel->DrawTextAt(faceWidth + 20, 40, EscapeName(m_seatName));
     if (!m_seatIcon.empty()) {
         PictureInfo icon;
         GetPictureInfo(&icon, m_seatIcon.c_str(), 0);
@@ -559,8 +560,8 @@ void CKwzpResultBoard::DrawScoreCells(int seat) {
     DrawCaption(m_scorePanel, 121, 6, "番数");
     DrawCaption(m_scorePanel, 224, 6, "总番数");
     DrawCaption(m_scorePanel, 224, 88, "银子");
-    DrawCaption(m_scorePanel, 264, 6, m_totalFanText.c_str());
-    DrawCaption(m_scorePanel, 264, 88, m_silverText.c_str());
+    DrawCaption(m_scorePanel, 264, 6, EscapeRichText(m_totalFanText));
+    DrawCaption(m_scorePanel, 264, 88, EscapeRichText(m_silverText));
     m_scorePanel->Refresh();
 }
 

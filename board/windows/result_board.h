@@ -159,7 +159,7 @@ private:
     void BuildPlayerList();
     void BuildOkButton();
     SurfaceEntity* Panel(int w, int h, double x, double y);
-    void DrawCaption(SurfaceEntity* s, int x, int y, const char* text);
+    void DrawCaption(SurfaceEntity* s, int x, int y, const Markup& text);
     void ShowSeat(int seat);
     void ShowFans(int seat);
     void DrawScoreCells(int seat);

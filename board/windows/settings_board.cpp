@@ -13,12 +13,12 @@ constexpr double kDepth = 80000.0;
 
 struct RowSpec {
     int box;
-    const char* label;
+    Markup label;
     int width;
     uint32_t event;
 };
 // The check-box rows, top to bottom.
-constexpr RowSpec kRows[] = {
+const RowSpec kRows[] = {
     {CKwzpSettingsBoard::BOX_FAST_DRAW, "快速抓牌（可能会泄漏牌张信息，高手之间打牌慎用）", 310,
      CKwzpSettingsBoard::UIE_SET_FAST_DRAW},
     {CKwzpSettingsBoard::BOX_MUSIC, "打开背景音乐", 100, CKwzpSettingsBoard::UIE_SET_MUSIC},
@@ -63,7 +63,7 @@ CheckBox* CKwzpSettingsBoard::MakeBox(CheckBox* box, const char* picture, int32_
 }
 
 SurfaceEntity* CKwzpSettingsBoard::MakeLabel(SurfaceEntity* parent, int width, int height, double x, double y,
-                                             const char* text, int textX, uint32_t event) {
+                                             const Markup& text, int textX, uint32_t event) {
     SurfaceEntity* s = CreateSurface(width, std::max(1, height), SURFACE_KEY_COLOUR);
     if (!s) return nullptr;
     s->SetTextColour(0, 1.0);

@@ -71,7 +71,7 @@ private:
     void BuildVoice();
     void BuildButtons();
     CheckBox* MakeBox(CheckBox* box, const char* picture, int32_t checked, double x, double y);
-    SurfaceEntity* MakeLabel(SurfaceEntity* parent, int width, int height, double x, double y, const char* text,
+    SurfaceEntity* MakeLabel(SurfaceEntity* parent, int width, int height, double x, double y, const Markup& text,
                              int textX, uint32_t event);
     Button* MakeButton(const char* picture, uint32_t command);
     // Puts every control back to the stored options.

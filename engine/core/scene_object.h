@@ -98,7 +98,8 @@ public:
     virtual void ShowSystemNote(bool on);
     // The board "object-systemboard" with the text (null keeps the last one), hidden after
     // `seconds` when that is 1 or more; a later call's timer replaces an earlier one's.
-    virtual void ShowSystemBoard(const char* text, int32_t seconds);
+    virtual void ShowSystemBoard(const Markup* text, int32_t seconds);
+    void ShowSystemBoard(const Markup& text, int32_t seconds) { ShowSystemBoard(&text, seconds); }
     // {setting 16, setting 17, p1, p2} at once, when both settings are non-zero.
     virtual void Notify(intptr_t p1, intptr_t p2);
     virtual void HideSystemBoard();

@@ -34,13 +34,9 @@ int32_t SystemNoteTick(SceneEntity* target, uint8_t*, GameCore* core, uint32_t) 
     auto* paint = dynamic_cast<PaintModule*>(core->FindModule(MODULE_PAINT));
     note->Clear();
     note->BringToTop();
-    char line[64];
-    std::snprintf(line, sizeof line, "实体:%ld", long(scene ? scene->GetObjectCount() : 0));
-    note->DrawTextAt(0, 0, line);
-    std::snprintf(line, sizeof line, "事件:%ld", long(scene ? scene->CountPendingActions() : 0));
-    note->DrawTextAt(0, 20, line);
-    std::snprintf(line, sizeof line, "FPS :%0.1f", paint ? paint->GetFps() : 0.0);
-    note->DrawTextAt(0, 40, line);
+    note->DrawTextAt(0, 0, FormatMarkup("实体:%ld", long(scene ? scene->GetObjectCount() : 0)));
+    note->DrawTextAt(0, 20, FormatMarkup("事件:%ld", long(scene ? scene->CountPendingActions() : 0)));
+    note->DrawTextAt(0, 40, FormatMarkup("FPS :%0.1f", paint ? paint->GetFps() : 0.0));
     note->Refresh();
     return 0;
 }
@@ -93,7 +89,7 @@ void SceneObject::ShowSystemNote(bool on) {
     if (TimedAction* a = NewAction(note, 1000, &SystemNoteTick, nullptr)) PostAction(a);
 }
 
-void SceneObject::ShowSystemBoard(const char* text, int32_t seconds) {
+void SceneObject::ShowSystemBoard(const Markup* text, int32_t seconds) {
     auto* board = dynamic_cast<SurfaceEntity*>(FindObjectByName(SYSTEM_BOARD_NAME));
     if (!board) {
         board = CreateSurface(10, 10, 0xff00ff);
@@ -109,10 +105,10 @@ void SceneObject::ShowSystemBoard(const char* text, int32_t seconds) {
     if (text) {
         FontState fs;
         board->GetFontState(&fs);
-        const uint32_t e = uint32_t(fs.height) * uint32_t(std::strlen(text)) / 2;
+        const uint32_t e = uint32_t(fs.height) * uint32_t(std::strlen(text->c_str())) / 2;
         const int32_t half = GetViewWidth() / 2;
         int32_t w = int64_t(e) < half ? int32_t(e) : half;
-        int32_t h = board->MeasureText(text, w);
+        int32_t h = board->MeasureText(*text, w);
         w += 20;
         h += 20;
         board->Resize(w, h);
@@ -120,7 +116,7 @@ void SceneObject::ShowSystemBoard(const char* text, int32_t seconds) {
         board->SetBackground(0x008000);
         board->SetMargins(10, 10);
         board->Clear();
-        board->DrawTextAt(0, 10, text);
+        board->DrawTextAt(0, 10, *text);
         board->DrawBorder(0, 2);
         board->DrawBorder(0xFFFFFF, 1);
     }

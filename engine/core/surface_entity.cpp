@@ -358,7 +358,7 @@ void SurfaceEntity::InvertRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     ApplyColourKey();
 }
 
-void SurfaceEntity::ResizeToText(const char* text, int32_t width) {
+void SurfaceEntity::ResizeToText(const Markup& text, int32_t width) {
     const int32_t h = MeasureText(text, width);
     SetSize(width, h);
     Resize(width, h);
@@ -479,7 +479,9 @@ FontState* SurfaceEntity::GetFontState(FontState* out) {
     return out;
 }
 
-void SurfaceEntity::DrawTextAt(int32_t x, int32_t y, const char* text) {
+void SurfaceEntity::DrawTextAt(int32_t x, int32_t y, const Markup& text) { DrawMarkupBytes(x, y, text.c_str()); }
+
+void SurfaceEntity::DrawMarkupBytes(int32_t x, int32_t y, const char* text) {
     if (!m_renderer || !text) return;
     {
         RendererLock lock(m_renderer);
@@ -492,8 +494,9 @@ void SurfaceEntity::DrawTextAt(int32_t x, int32_t y, const char* text) {
     MarkChanged();
 }
 
-int32_t SurfaceEntity::MeasureText(const char* text, int32_t width) {
-    if (!m_renderer || !text) return 0;
+int32_t SurfaceEntity::MeasureText(const Markup& markup, int32_t width) {
+    const char* text = markup.c_str();
+    if (!m_renderer) return 0;
     RendererLock lock(m_renderer);
     FontState saved;
     m_renderer->GetFontState(&saved);
@@ -503,7 +506,11 @@ int32_t SurfaceEntity::MeasureText(const char* text, int32_t width) {
     return h;
 }
 
-void SurfaceEntity::DrawTextCentred(int32_t cx, int32_t cy, const char* text) {
+void SurfaceEntity::DrawTextCentred(int32_t cx, int32_t cy, const Markup& text) {
+    DrawCentredBytes(cx, cy, text.c_str());
+}
+
+void SurfaceEntity::DrawCentredBytes(int32_t cx, int32_t cy, const char* text) {
     if (!text) return;
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     const size_t n = std::strlen(text);
@@ -519,7 +526,7 @@ void SurfaceEntity::DrawTextCentred(int32_t cx, int32_t cy, const char* text) {
             width += (m_font.height + 1) / 2 + m_font.pitch;
         }
     }
-    DrawTextAt(cx - static_cast<int32_t>(width / 2), cy - m_font.height / 2, text);
+    DrawMarkupBytes(cx - static_cast<int32_t>(width / 2), cy - m_font.height / 2, text);
 }
 
 namespace {
@@ -542,8 +549,9 @@ void Ellipsize(std::string& line) {
 
 }  // namespace
 
-void SurfaceEntity::DrawWrappedText(const char* text, int32_t y) {
-    if (!text || !m_renderer) return;
+void SurfaceEntity::DrawWrappedText(const Markup& markup, int32_t y) {
+    const char* text = markup.c_str();
+    if (!m_renderer) return;
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     const size_t n = std::strlen(text);
     const int32_t h = m_font.height;
@@ -575,7 +583,7 @@ void SurfaceEntity::DrawWrappedText(const char* text, int32_t y) {
         if (pen + advance > limit && !line.empty()) {
             if (cy - h / 2 > m_h - h) return;
             if (cy - h / 2 > m_h - 2 * h - m_font.rowspace && line.size() >= 3) Ellipsize(line);
-            DrawTextCentred(m_w / 2, cy, line.c_str());
+            DrawCentredBytes(m_w / 2, cy, line.c_str());
             line.clear();
             cy += h + m_font.rowspace;
             pen = m_font.leftMargin;
@@ -584,11 +592,11 @@ void SurfaceEntity::DrawWrappedText(const char* text, int32_t y) {
         line.append(text + i, take);
         i += take;
     }
-    if (!line.empty() && cy - h / 2 <= m_h - h) DrawTextCentred(m_w / 2, cy, line.c_str());
+    if (!line.empty() && cy - h / 2 <= m_h - h) DrawCentredBytes(m_w / 2, cy, line.c_str());
 }
 
-void SurfaceEntity::DrawFittedText(const char* text, uint32_t a, uint32_t b, uint32_t c) {
-    if (!text) return;
+void SurfaceEntity::DrawFittedText(const Markup& markup, uint32_t a, uint32_t b, uint32_t c) {
+    const char* text = markup.c_str();
     char work[260] = {};
     const size_t n = plat::GbkFitLength(std::string_view(text, strnlen(text, 4096)), 259);
     std::memcpy(work, text, n);
@@ -601,7 +609,7 @@ void SurfaceEntity::DrawFittedText(const char* text, uint32_t a, uint32_t b, uin
     const TextFitPoint at = FitTextToBox(m_w, m_h, work, &record, b, c, a);
     m_font = record.state;
     // The fitted (possibly shortened) copy is what gets drawn.
-    DrawTextAt(at.x, at.y, work);
+    DrawMarkupBytes(at.x, at.y, work);
 }
 
 uint32_t SurfaceEntity::GetPixelColour(int32_t x, int32_t y) {

@@ -9,6 +9,7 @@
 #include "engine/core/scene_entity.h"
 #include "engine/graphics/font_renderer.h"
 #include "engine/graphics/picture_handle.h"
+#include "platform/markup_text.h"
 
 constexpr uint32_t SURFACE_KEY_COLOUR = 0xff00ff;
 
@@ -41,7 +42,7 @@ public:
     virtual void DrawVerticalSlices(PictureInfo info);
     virtual void DrawHorizontalSlices(PictureInfo info);
     virtual void InvertRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    virtual void ResizeToText(const char* text, int32_t width);
+    virtual void ResizeToText(const Markup& text, int32_t width);
     // Scales the image to w x h (both at least 1, else nothing); the entity's size is kept.
     virtual void Resize(int32_t w, int32_t h);
     virtual void ApplyColourKey();
@@ -58,15 +59,15 @@ public:
     virtual void SetUnderline(uint32_t on) { m_font.underline = static_cast<int32_t>(on); }
     virtual void SetMargins(int32_t left, int32_t right);
     virtual void SetFontState(const FontState* state);
-    // Text is NUL-terminated GBK markup; (x, y) is the top-left of the first line.
-    virtual void DrawTextAt(int32_t x, int32_t y, const char* text);
-    virtual void DrawTextCentred(int32_t cx, int32_t cy, const char* text);
-    virtual void DrawWrappedText(const char* text, int32_t y);
+    // Text is GBK markup; (x, y) is the top-left of the first line.
+    virtual void DrawTextAt(int32_t x, int32_t y, const Markup& text);
+    virtual void DrawTextCentred(int32_t cx, int32_t cy, const Markup& text);
+    virtual void DrawWrappedText(const Markup& text, int32_t y);
     // a: fixed font height, b and c: horizontal and vertical margins (0: chosen by the fit).
     // Texts longer than 259 bytes are cut (never inside a GBK pair).
-    virtual void DrawFittedText(const char* text, uint32_t a, uint32_t b, uint32_t c);
+    virtual void DrawFittedText(const Markup& text, uint32_t a, uint32_t b, uint32_t c);
     virtual uint32_t GetTextColour() { return m_font.colour; }
-    virtual int32_t MeasureText(const char* text, int32_t width);
+    virtual int32_t MeasureText(const Markup& text, int32_t width);
     virtual uint32_t GetColourKey() { return m_picture.GetColorKey(); }
     virtual uint32_t GetBackground() { return m_background; }
     virtual uint32_t GetInfoColourKey() { return m_picture.GetBlendColor(); }
@@ -78,6 +79,12 @@ public:
     virtual PictureInfo* GetPictureInfo(PictureInfo* out) { return m_picture.GetInfo(out); }
     virtual uint32_t* GetPixels() { return m_pixels; }
     virtual FontState* GetFontState(FontState* out);
+
+protected:
+    // The drawing behind DrawTextAt, for pieces of a Markup the surface cut itself (a wrapped line,
+    // a fitted head).
+    void DrawMarkupBytes(int32_t x, int32_t y, const char* text);
+    void DrawCentredBytes(int32_t cx, int32_t cy, const char* text);
 
 private:
     // A new descriptor for the current buffer and size, given to the handle; the old one is freed.

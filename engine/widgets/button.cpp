@@ -90,9 +90,9 @@ int32_t Button::GetFrame() { return m_picture ? int32_t(m_picture->GetCurrentFra
 
 void Button::SendCommand() { SendEvent(&m_command); }
 
-void Button::DrawCaption(const char* text, uint32_t colour, int32_t size, int32_t weight) {
+void Button::DrawCaption(const Markup& text, uint32_t colour, int32_t size, int32_t weight) {
     SurfaceEntity* overlay = GetOverlay();
-    if (!overlay || !text) return;
+    if (!overlay) return;
     overlay->SetTextColour(colour, 1.0);
     overlay->SetFont(size, weight, WIDGET_FACE);
     overlay->DrawTextCentred(overlay->GetSurfaceWidth() / 2, overlay->GetSurfaceHeight() / 2, text);

@@ -44,7 +44,7 @@ public:
     virtual int32_t GetFrame();
     virtual void SendCommand();
     // Draws one centred line on the overlay (not cleared first); weight 400 regular, 700 bold.
-    virtual void DrawCaption(const char* text, uint32_t colour, int32_t size, int32_t weight = 400);
+    virtual void DrawCaption(const Markup& text, uint32_t colour, int32_t size, int32_t weight = 400);
     virtual void EnableSendOnPress() { m_style |= BUTTON_STYLE_SEND_ON_PRESS; }
     virtual void DisableSendOnPress() { m_style &= ~BUTTON_STYLE_SEND_ON_PRESS; }
     virtual void SetChecked(bool on);

@@ -36,8 +36,8 @@ void DialogBox::CreateParts(const PictureInfo& skin, int32_t clientWidth, int32_
     SetInner(m_frameSurface, CF_FOLLOW_ALL);
 }
 
-void DialogBox::SetTitle(const char* text) {
-    m_title = text ? text : "";
+void DialogBox::SetTitle(const Markup& text) {
+    m_title = text;
     DrawTitle();
 }
 
@@ -104,7 +104,7 @@ void DialogBox::DrawTitle() {
     if (!m_titleSurface) return;
     m_titleSurface->Clear();
     m_titleSurface->SetFont(14, 400, WIDGET_FACE);
-    m_titleSurface->DrawTextAt(7, 5, m_title.c_str());
+    m_titleSurface->DrawTextAt(7, 5, m_title);
     m_titleSurface->Refresh();
 }
 

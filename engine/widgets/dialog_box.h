@@ -23,7 +23,7 @@ public:
     virtual void CreateWithSkin(const PictureInfo& skin, const PictureInfo& clientPicture, int32_t clientWidth,
                                 int32_t clientHeight);
     virtual void CreateWithColour(const PictureInfo& skin, uint32_t colour, int32_t clientWidth, int32_t clientHeight);
-    virtual void SetTitle(const char* text);
+    virtual void SetTitle(const Markup& text);
     // After Create the outer size stays and the client area changes.
     virtual void SetSkin(const PictureInfo& skin);
     virtual void SetClientSize(int32_t clientWidth, int32_t clientHeight);
@@ -42,7 +42,7 @@ public:
     const EntityRect& GetDest(int32_t i) const { return m_dest[i]; }
     SurfaceEntity* GetFrameSurface() const { return m_frameSurface; }
     SurfaceEntity* GetTitleSurface() const { return m_titleSurface; }
-    const std::string& GetTitle() const { return m_title; }
+    const Markup& GetTitle() const { return m_title; }
 
 private:
     void CreateParts(const PictureInfo& skin, int32_t clientWidth, int32_t clientHeight);
@@ -50,7 +50,7 @@ private:
     uint8_t SkinAlpha(int32_t x, int32_t y) const;
     void PlaceOnClient(SurfaceEntity* s);
 
-    std::string m_title;
+    Markup m_title;
     PictureInfo m_skin{};
     PictureInfo m_clientPicture{};
     uint32_t m_backColour = 0xff00ff;

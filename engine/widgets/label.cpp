@@ -17,7 +17,8 @@ void Label::OnCreate() {
     SetInner(m_surface, CF_FOLLOW_ALL);
 }
 
-int32_t Label::FitToText(const char* text, int32_t maxWidth) {
+int32_t Label::FitToText(const Markup& markup, int32_t maxWidth) {
+    const char* text = markup.c_str();
     if (!m_surface) return LABEL_MARGIN;
     const int32_t n = text ? int32_t(std::strlen(text)) : 0;
     FontState fs;
@@ -25,7 +26,7 @@ int32_t Label::FitToText(const char* text, int32_t maxWidth) {
     const int32_t size = fs.height;
     int32_t width = n * size / 2;
     if (width >= maxWidth) width = maxWidth;
-    const int32_t height = m_surface->MeasureText(text ? text : "", width);
+    const int32_t height = m_surface->MeasureText(markup, width);
     m_surface->Resize(width + 2 * LABEL_MARGIN, height + 2 * LABEL_MARGIN);
     m_surface->SetSize(width + 2 * LABEL_MARGIN, height + 2 * LABEL_MARGIN);
     m_surface->SetMargins(LABEL_MARGIN, LABEL_MARGIN);
@@ -38,15 +39,15 @@ void Label::DrawBackground() {
     m_surface->DrawBorder(LABEL_FRAME_COLOUR, 1);
 }
 
-void Label::SetText(const char* text, int32_t maxWidth) {
+void Label::SetText(const Markup& text, int32_t maxWidth) {
     if (!m_surface) return;
     const int32_t margin = FitToText(text, maxWidth);
     DrawBackground();
-    m_surface->DrawTextAt(margin, margin, text ? text : "");
+    m_surface->DrawTextAt(margin, margin, text);
     m_surface->Refresh();
 }
 
-void Label::AttachTo(SceneEntity* target, const char* text, int32_t maxWidth) {
+void Label::AttachTo(SceneEntity* target, const Markup& text, int32_t maxWidth) {
     if (!target) return;
     SetText(text, maxWidth);
     const ObjectEvent enter{GetId(), EVT_ACTIVATE, reinterpret_cast<intptr_t>(target), 0};

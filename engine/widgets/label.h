@@ -20,16 +20,16 @@ public:
     void OnCreate() override;
     uint32_t HandleEvent(const ObjectEvent* ev) override { return OnEvent(ev); }
 
-    virtual void SetText(const char* text, int32_t maxWidth);
+    virtual void SetText(const Markup& text, int32_t maxWidth);
     // Nothing without a target; the target keeps its other bindings.
-    virtual void AttachTo(SceneEntity* target, const char* text, int32_t maxWidth);
+    virtual void AttachTo(SceneEntity* target, const Markup& text, int32_t maxWidth);
     // Fades in by `step` per shortest action period; with hideAfter, hides once opaque.
     virtual void Show(double step, bool hideAfter);
     virtual void Hide();
     virtual void DrawBackground();
     virtual void PlaceNear(SceneEntity* target);
     // Sizes the surface for the text; answers the text margin.
-    virtual int32_t FitToText(const char* text, int32_t maxWidth);
+    virtual int32_t FitToText(const Markup& text, int32_t maxWidth);
     virtual SurfaceEntity* GetSurface() { return m_surface; }
 
 protected:

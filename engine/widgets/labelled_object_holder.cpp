@@ -66,7 +66,7 @@ void LabeledObjectHolder::SetState(int32_t n) {
     Refresh();
 }
 
-void LabeledObjectHolder::DrawLabel(const char* text, uint32_t colour, int32_t size) {
+void LabeledObjectHolder::DrawLabel(const Markup& text, uint32_t colour, int32_t size) {
     if (!m_label) return;
     if (size == 0) {
         size = GetConfigInt(CFG_LABEL_FONT_SIZE);
@@ -76,7 +76,7 @@ void LabeledObjectHolder::DrawLabel(const char* text, uint32_t colour, int32_t s
     m_label->SetFont(size, 400, WIDGET_FACE);
     m_label->Clear();
     m_label->DrawTextCentred(static_cast<int32_t>(m_label->GetSurfaceWidth() / 2),
-                             static_cast<int32_t>(m_label->GetSurfaceHeight() / 2), text ? text : "");
+                             static_cast<int32_t>(m_label->GetSurfaceHeight() / 2), text);
     m_label->Refresh();
 }
 

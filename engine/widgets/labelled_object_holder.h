@@ -30,7 +30,7 @@ public:
     virtual void OnClick();
     virtual void SetState(int32_t n);
     // size 0: the label size setting (12 by default); colour 0xff00ff keeps the label's colour.
-    virtual void DrawLabel(const char* text, uint32_t colour, int32_t size);
+    virtual void DrawLabel(const Markup& text, uint32_t colour, int32_t size);
     virtual void SetExpanded(bool on);
     virtual SceneEntity* GetPanel() { return m_panel; }
     virtual int32_t GetState() { return m_state; }

@@ -9,7 +9,7 @@ void MenuItem::DrawCaptionCentred(int32_t weight, double opacity) {
     SurfaceEntity* s = GetSurface();
     s->SetFont(m_itemFontSize, weight, WIDGET_FACE);
     s->SetTextColour(s->GetTextColour(), opacity);
-    s->DrawTextCentred(s->GetSurfaceWidth() / 2, s->GetSurfaceHeight() / 2, Caption().c_str());
+    s->DrawTextCentred(s->GetSurfaceWidth() / 2, s->GetSurfaceHeight() / 2, Caption());
 }
 
 void MenuItem::DrawState(int32_t look) {
@@ -54,7 +54,7 @@ void Menu::Create(int32_t itemWidth, int32_t itemHeight, int32_t fontSize, uint3
     SetTopMost();
 }
 
-MenuItem* Menu::AddItem(const char* caption, const ObjectEvent& command, uint32_t textColour) {
+MenuItem* Menu::AddItem(const Markup& caption, const ObjectEvent& command, uint32_t textColour) {
     auto* item = new MenuItem;
     AddChild(item);
     if (!item->IsAttached()) {
@@ -123,8 +123,7 @@ MenuItem* Menu::GetItem(int32_t i) {
     return i >= 0 && size_t(i) < items.size() ? items[size_t(i)] : nullptr;
 }
 
-MenuItem* Menu::FindItem(const char* caption) {
-    if (!caption) return nullptr;
+MenuItem* Menu::FindItem(const Markup& caption) {
     for (MenuItem* item : GetItems())
         if (item->GetCaption() == caption) return item;
     return nullptr;

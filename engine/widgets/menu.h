@@ -29,12 +29,12 @@ public:
     Menu() = default;
 
     virtual void Create(int32_t itemWidth, int32_t itemHeight, int32_t fontSize, uint32_t background);
-    virtual MenuItem* AddItem(const char* caption, const ObjectEvent& command, uint32_t textColour);
+    virtual MenuItem* AddItem(const Markup& caption, const ObjectEvent& command, uint32_t textColour);
     // Every item whose click binding targets (target, code) is enabled or disabled.
     virtual void EnableItems(uint32_t target, uint32_t code, bool enable);
     virtual void Layout();
     virtual MenuItem* GetItem(int32_t i);
-    virtual MenuItem* FindItem(const char* caption);
+    virtual MenuItem* FindItem(const Markup& caption);
 
     int32_t GetBorder() const { return m_border; }
     SurfaceEntity* GetSurface() const { return m_surface; }

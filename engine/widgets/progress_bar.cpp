@@ -96,7 +96,7 @@ void ProgressBar::CreateCaption() {
     m_fill->AttachComponent(m_caption, CF_FOLLOW_ALL);
 }
 
-void ProgressBar::SetCaption(const char* text, uint32_t colour, int32_t size) {
+void ProgressBar::SetCaption(const Markup& text, uint32_t colour, int32_t size) {
     CreateCaption();
     if (!m_caption) return;
     FontState fs;
@@ -105,8 +105,7 @@ void ProgressBar::SetCaption(const char* text, uint32_t colour, int32_t size) {
     if (size != 0) m_caption->SetFont(size, 400, WIDGET_FACE);
     m_caption->SetTextColour(colour, 1.0);
     m_caption->Clear();
-    m_caption->DrawTextCentred(int32_t(m_caption->GetWidth() / 2), int32_t(m_caption->GetHeight() / 2),
-                               text ? text : "");
+    m_caption->DrawTextCentred(int32_t(m_caption->GetWidth() / 2), int32_t(m_caption->GetHeight() / 2), text);
     m_caption->SetFont(remembered, 400, WIDGET_FACE);
     m_caption->Refresh();
 }

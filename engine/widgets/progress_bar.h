@@ -33,7 +33,7 @@ public:
     virtual void Redraw();
     virtual SurfaceEntity* GetCaption() { return m_caption; }
     // size 0 keeps the caption's size.
-    virtual void SetCaption(const char* text, uint32_t colour, int32_t size);
+    virtual void SetCaption(const Markup& text, uint32_t colour, int32_t size);
     virtual void SetInteractive(bool on);
     virtual double GetValue() { return m_value; }
     virtual void CreateCaption();

@@ -13,7 +13,7 @@ constexpr int32_t BUTTON_FONT = 18;
 
 }  // namespace
 
-TextButton* PromptBox::MakeButton(const char* caption, uint32_t code) {
+TextButton* PromptBox::MakeButton(const Markup& caption, uint32_t code) {
     auto* b = new TextButton;
     AddChild(b);
     if (!b->IsAttached()) {
@@ -79,9 +79,7 @@ void PromptBox::DrawCountdown() {
     c->SetFont(20, 400, WIDGET_FACE);
     c->SetTextColour(0xFFFFFF, 1.0);
     c->Clear();
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", m_secondsLeft);
-    c->DrawTextAt(0, 0, text);
+    c->DrawTextAt(0, 0, FormatMarkup("%d", m_secondsLeft));
     c->Refresh();
 }
 

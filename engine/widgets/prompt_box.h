@@ -38,7 +38,7 @@ protected:
     virtual uint32_t OnEvent(const ObjectEvent* ev);
 
 private:
-    TextButton* MakeButton(const char* caption, uint32_t code);
+    TextButton* MakeButton(const Markup& caption, uint32_t code);
     void ScheduleTick();
 
     SurfaceEntity* m_canvas = nullptr;

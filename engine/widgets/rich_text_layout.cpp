@@ -415,7 +415,7 @@ void RichTextView::DrawElement(TextElement* e, bool reuse) {
         text[0] = static_cast<char>(e->code & 0xFF);
         text[1] = static_cast<char>((e->code >> 8) & 0xFF);
     }
-    m_canvas->DrawTextAt(e->x - m_scrollX, e->y - m_scrollY, text);
+    m_canvas->DrawTextAt(e->x - m_scrollX, e->y - m_scrollY, EscapeRichText(text));  // the character itself
 }
 
 void RichTextView::ClipHostedObjects() {

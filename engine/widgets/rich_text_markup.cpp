@@ -78,7 +78,7 @@ public:
         // A '<' never closed that names a link would open one if more text ever followed:
         // nothing of it is kept. (An escaped one comes with its '#' not yet copied.)
         const bool escaped = at > 0 && m_text[at - 1] == '#' && m_copied < at;
-        if (*p == '<' && !escaped && !std::strchr(p, '>') && HoldsUrl(p)) {
+        if (*p == '<' && !escaped && !std::strchr(p, '>') && HoldsLink(p + 1)) {
             Keep(at);
             m_copied = std::strlen(m_text);
         }
@@ -103,12 +103,14 @@ public:
 
 private:
     // Only tags in angle brackets can carry a link; '#' forms are at most five bytes.
-    bool IsLink(const std::string& inner) const { return m_text[m_pos] == '<' && HoldsUrl(inner); }
-    static bool HoldsUrl(const std::string& text) {
+    bool IsLink(const std::string& inner) const { return m_text[m_pos] == '<' && HoldsLink(inner); }
+    // "url" or "e=l" (the chat pane links the text up to the next "<>") anywhere, in any case: also
+    // inside a value such as "face=lucida", which a reader taking the tag apart loosely sees as "e=l".
+    static bool HoldsLink(const std::string& text) {
         std::string lower(text);
         for (char& c : lower)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return lower.find("url") != std::string::npos;
+        return lower.find("url") != std::string::npos || lower.find("e=l") != std::string::npos;
     }
     size_t TagEnd(const std::string& inner) const { return m_pos + inner.size() + (m_text[m_pos] == '<' ? 2 : 0); }
     void Keep(size_t end) {

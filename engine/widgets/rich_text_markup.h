@@ -41,8 +41,9 @@ void WalkRichText(const char* text, RichTextSink& sink);
 // The markup with every tag that could make a link taken out, read by the walk above (the one the
 // view renders with), so what is left has the same characters, escapes and tags the view would
 // have read and starts no link in any view: a tag whose inner text holds "url" in any case
-// (url=, url_text=, url_load=, url_btn=, and any tag around one) goes; everything else is kept
-// byte for byte. The result ends at the text's first NUL.
+// (url=, url_text=, url_load=, url_btn=, and any tag around one) or "e=l" in any case (the chat
+// pane links the text after it; "face=l..." holds it too) goes; everything else is kept byte for byte. The result ends
+// at the text's first NUL.
 std::string StripRichTextLinks(const std::string& text);
 // The same as markup: the one way a text that is meant to format (a notice from the web) is shown
 // as markup; it can format its text but starts no link.

@@ -400,9 +400,9 @@ void RichTextView::AppendMarkupBytes(const char* text) {
     Redraw();
 }
 
-void RichTextView::AppendTextAndFree(char* text) {
-    AppendMarkupBytes(text);
-    std::free(text);
+void RichTextView::AppendTextAndFree(Markup* text) {
+    if (text) AppendText(*text);
+    delete text;
 }
 
 void RichTextView::ParseText(const char* text) {
@@ -583,9 +583,8 @@ uint32_t RichTextView::HandleEvent(const ObjectEvent* ev) {
     case EVT_SCROLL_CHANGED:
         if (ev->p1) ScrollTo(static_cast<int32_t>(m_topOrigin + *reinterpret_cast<const double*>(ev->p1)));
         return 0;
-    case EVT_NOTIFY:
     case UIE_RICHTEXT_APPEND:
-        AppendTextAndFree(reinterpret_cast<char*>(ev->p1));
+        AppendTextAndFree(reinterpret_cast<Markup*>(ev->p1));
         return 1;
     case UIE_RICHTEXT_RENDER:
         Render(true);

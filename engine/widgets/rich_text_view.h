@@ -65,7 +65,7 @@ constexpr uint32_t UIE_RICHTEXT_POINT = 80000004;
 constexpr uint32_t UIE_RICHTEXT_CLEAR = 80000005;
 constexpr uint32_t UIE_RICHTEXT_OPEN_RUN = 80000006;   // p1: TextElement*
 constexpr uint32_t UIE_RICHTEXT_OPEN_LINK = 80000007;  // p1: NUL-terminated target text
-constexpr uint32_t UIE_RICHTEXT_APPEND = 80000008;     // p1: std::malloc'd markup, freed by the view
+constexpr uint32_t UIE_RICHTEXT_APPEND = 80000008;     // p1: a Markup made with new, deleted by the view
 // Sent to hosted objects when the text area changes size: p1 width, p2 height.
 constexpr uint32_t RICHTEXT_EVT_RESIZE = 1050;
 
@@ -128,10 +128,10 @@ public:
     virtual int32_t GetTextHeight() { return static_cast<int32_t>(m_textHeight); }
     virtual double GetHostZ();
     virtual int32_t GetElementCount() { return m_elementCount; }
-    virtual void AppendTextAndFree(char* text);
+    // The append event's text (a Markup made with new), deleted here.
+    virtual void AppendTextAndFree(Markup* text);
     virtual void AppendText(const Markup& text);
     virtual void AppendObject(ObjectHolder* holder);
-    virtual void ParseText(const char* text);
     virtual void AutoScroll();
     virtual void Redraw();
     virtual void DeleteBackward();
@@ -280,6 +280,8 @@ protected:
     // The body of AppendText for markup the view already holds (an edit's cut head of a Markup,
     // the append event's text).
     void AppendMarkupBytes(const char* text);
+    // Reads markup the view holds (from AppendMarkupBytes only) into elements.
+    virtual void ParseText(const char* text);
     // The walk's sink: forwards to the virtual hooks.
     class Walker : public RichTextSink {
     public:

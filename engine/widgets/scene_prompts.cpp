@@ -22,24 +22,9 @@ constexpr int32_t CFG_MESSAGE_TEXT_COLOUR = 8;
 constexpr int32_t CFG_MESSAGE_BACK_COLOUR = 9;
 constexpr int32_t CFG_MESSAGE_FRAME_COLOUR = 10;
 
-// The text's lines; empty lines are left out (they have nothing to measure or draw).
-std::vector<std::string> SplitLines(const char* text) {
-    std::vector<std::string> lines;
-    if (!text) return lines;
-    const char* p = text;
-    while (*p) {
-        const char* e = std::strchr(p, '\n');
-        const size_t n = e ? size_t(e - p) : std::strlen(p);
-        if (n > 0) lines.emplace_back(p, n);
-        if (!e) break;
-        p = e + 1;
-    }
-    return lines;
-}
-
-int32_t MeasureLines(SurfaceEntity* s, const std::vector<std::string>& lines, int32_t width) {
+int32_t MeasureLines(SurfaceEntity* s, const std::vector<Markup>& lines, int32_t width) {
     int32_t h = 0;
-    for (const std::string& line : lines) h += s->MeasureText(line.c_str(), width);
+    for (const Markup& line : lines) h += s->MeasureText(line, width);
     return h;
 }
 
@@ -70,7 +55,8 @@ void WidgetPrompts::ShowMessageBox(SceneObject& owner, const Markup& text, const
     canvas->SetTextColour(uint32_t(self->GetConfigInt(CFG_MESSAGE_TEXT_COLOUR)), 1.0);
     canvas->SetFont(BOARD_FONT, 400, BOARD_FACE);
     canvas->SetMargins(10, 10);
-    const std::vector<std::string> lines = SplitLines(text.c_str());
+    // Empty lines are left out: they have nothing to measure or draw.
+    const std::vector<Markup> lines = text.Lines();
     int32_t W = 200;
     int32_t H = 70 + MeasureLines(canvas, lines, W);
     while (double(W) / H < 0.8 && W < 500) {
@@ -84,9 +70,9 @@ void WidgetPrompts::ShowMessageBox(SceneObject& owner, const Markup& text, const
     canvas->DrawBorder(0, 2);
     canvas->DrawBorder(uint32_t(self->GetConfigInt(CFG_MESSAGE_FRAME_COLOUR)), 1);
     int32_t y = 10;
-    for (const std::string& line : lines) {
-        canvas->DrawWrappedText(line.c_str(), y);
-        y += canvas->MeasureText(line.c_str(), W);
+    for (const Markup& line : lines) {
+        canvas->DrawWrappedText(line, y);
+        y += canvas->MeasureText(line, W);
     }
     canvas->Refresh();
 
@@ -127,18 +113,12 @@ void WidgetPrompts::ShowSystemDetails(SceneObject& owner) {
     s->DrawBorder(0, 1);
     s->SetTextColour(0xFFFFFF, 1.0);
     s->SetFont(BOARD_FONT, 400, BOARD_FACE);
-    char line[96];
     s->DrawTextAt(100, 0, "<size=20>系统详情");
-    std::snprintf(line, sizeof line, "实体:%d", int(scene ? scene->GetObjectCount() : 0));
-    s->DrawTextAt(10, 20, line);
-    std::snprintf(line, sizeof line, "事件:%d", int(scene ? scene->CountPendingActions() : 0));
-    s->DrawTextAt(10, 40, line);
-    std::snprintf(line, sizeof line, "内存申请:%ld Byte", long(GetPoolBytesReserved()));
-    s->DrawTextAt(10, 60, line);
-    std::snprintf(line, sizeof line, "内存使用:%ld Byte", long(GetPoolBytesInUse()));
-    s->DrawTextAt(10, 80, line);
-    std::snprintf(line, sizeof line, "FPS:%.1f 帧", paint ? paint->GetFps() : 0.0);
-    s->DrawTextAt(10, 100, line);
+    s->DrawTextAt(10, 20, FormatMarkup("实体:%d", int(scene ? scene->GetObjectCount() : 0)));
+    s->DrawTextAt(10, 40, FormatMarkup("事件:%d", int(scene ? scene->CountPendingActions() : 0)));
+    s->DrawTextAt(10, 60, FormatMarkup("内存申请:%ld Byte", long(GetPoolBytesReserved())));
+    s->DrawTextAt(10, 80, FormatMarkup("内存使用:%ld Byte", long(GetPoolBytesInUse())));
+    s->DrawTextAt(10, 100, FormatMarkup("FPS:%.1f 帧", paint ? paint->GetFps() : 0.0));
     s->Refresh();
     box->MoveTo(self->GetViewWidth() / 2, self->GetViewHeight() / 2);
     FadeIn(self, box);

@@ -13,11 +13,11 @@ uint32_t Inverse(uint32_t c) {
 
 TextButton::~TextButton() { m_hand.Release(this); }
 
-SurfaceEntity* TextButton::Create(const char* caption, int32_t width, int32_t height, int32_t fontSize,
+SurfaceEntity* TextButton::Create(const Markup& caption, int32_t width, int32_t height, int32_t fontSize,
                                   uint32_t backColour, uint32_t frameColour, const ObjectEvent* command) {
     m_backColour = backColour;
     m_frameColour = frameColour;
-    m_caption = caption ? caption : "";
+    m_caption = caption;
     m_fontSize = fontSize;
     m_surface = CreateSurface(width, height, backColour);
     if (m_surface) {
@@ -61,7 +61,7 @@ void TextButton::DrawState(int32_t look) {
     m_look = look;
     if (!m_surface) return;
     SurfaceEntity* s = m_surface;
-    auto caption = [&] { s->DrawFittedText(m_caption.c_str(), uint32_t(m_fontSize), 0, 0); };
+    auto caption = [&] { s->DrawFittedText(m_caption, uint32_t(m_fontSize), 0, 0); };
     switch (look) {
     case 0:
         s->Clear();
@@ -98,8 +98,8 @@ void TextButton::SetTextColour(uint32_t colour) {
     DrawState(0);
 }
 
-void TextButton::SetCaption(const char* text) {
-    m_caption = text ? text : "";
+void TextButton::SetCaption(const Markup& text) {
+    m_caption = text;
     DrawState(0);
 }
 

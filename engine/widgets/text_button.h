@@ -18,7 +18,7 @@ public:
     uint32_t HandleEvent(const ObjectEvent* ev) override { return OnEvent(ev); }
 
     // Once, after the button is in the scene. fontSize 0 lets the fit rule choose.
-    virtual SurfaceEntity* Create(const char* caption, int32_t width, int32_t height, int32_t fontSize,
+    virtual SurfaceEntity* Create(const Markup& caption, int32_t width, int32_t height, int32_t fontSize,
                                   uint32_t backColour, uint32_t frameColour, const ObjectEvent* command);
     virtual SurfaceEntity* GetSurface() { return m_surface; }
     virtual void OnMouseEnter();
@@ -29,8 +29,8 @@ public:
     virtual void SetCommand(const ObjectEvent& command) { m_command = command; }
     bool HitTest(int32_t x, int32_t y) override;
     virtual void SetTextColour(uint32_t colour);
-    virtual std::string GetCaption() { return m_caption; }
-    virtual void SetCaption(const char* text);
+    virtual Markup GetCaption() { return m_caption; }
+    virtual void SetCaption(const Markup& text);
     virtual int32_t GetHandCursor() { return m_handCursor; }
     virtual void SetHandCursor(int32_t on) { m_handCursor = on; }
     virtual void ShowHandCursor();
@@ -44,7 +44,7 @@ public:
 
 protected:
     virtual uint32_t OnEvent(const ObjectEvent* ev);
-    const std::string& Caption() const { return m_caption; }
+    const Markup& Caption() const { return m_caption; }
     void SetLook(int32_t look) { m_look = look; }
 
 private:
@@ -52,7 +52,7 @@ private:
     ObjectEvent m_command;
     uint32_t m_backColour = 0xff00ff;
     uint32_t m_frameColour = 0;
-    std::string m_caption;
+    Markup m_caption;
     int32_t m_fontSize = 0;
     int32_t m_handCursor = 0;
     int32_t m_look = 0;

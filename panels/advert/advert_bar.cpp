@@ -75,8 +75,8 @@ void CAdvertBar::OnCreate() {
 
     const ObjectEvent showScores{id, EVT_ADVERT_SHOW_SCORES, 0, 0};
     const bool silver = m_host && m_host->IsSilverRoom();
-    m_pScoreTab =
-        CreateSkinButton(this, silver ? "btnDepositTab" : "btnScoreTab", showScores, silver ? "银子" : "积分", 60, 24);
+    m_pScoreTab = CreateSkinButton(this, silver ? "btnDepositTab" : "btnScoreTab", showScores,
+                                   silver ? Markup("银子") : Markup("积分"), 60, 24);
     if (m_pScoreTab) {
         if (SceneEntity* inner = m_pScoreTab->GetInner()) inner->AddEventBinding(EVT_MOUSE_ENTER, &showScores);
         m_pScoreTab->Activate();

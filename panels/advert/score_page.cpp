@@ -87,12 +87,11 @@ void CAdvertBar::DrawScorePage() {
                 s->DrawPicture(&line, kScoreNameColumn + i * c, y0, line.width, line.height, 0.0, 1.0);
         }
         const bool silver = m_host && m_host->IsSilverRoom();
-        s->DrawTextCentred(kScoreNameColumn + c / 2, r / 2 - 1, silver ? "总银子" : "总积分");
+        s->DrawTextCentred(kScoreNameColumn + c / 2, r / 2 - 1, silver ? Markup("总银子") : Markup("总积分"));
         const int shown = k < kScoreRounds ? k : kScoreRounds;
         for (int j = 0; j < shown; ++j) {
-            char label[32];
-            std::snprintf(label, sizeof label, "第%d局", ScoreRoundOfColumn(k, firstRound, j + 1));
-            s->DrawTextCentred(kScoreNameColumn + (j + 1) * c + c / 2, r / 2 - 1, label);
+            s->DrawTextCentred(kScoreNameColumn + (j + 1) * c + c / 2, r / 2 - 1,
+                               FormatMarkup("第%d局", ScoreRoundOfColumn(k, firstRound, j + 1)));
         }
 
         s->SetFont(12, 400, "宋体");
@@ -101,12 +100,12 @@ void CAdvertBar::DrawScorePage() {
             int row = 0;
             for (int i = 0; i < n; ++i) {
                 if (!m_host->IsChairOccupied(i)) continue;
-                s->DrawTextAt(9, h8 + 7 + row * r, EscapeRichText(m_host->GetUserNameAtChair(i)).c_str());
+                s->DrawTextAt(9, h8 + 7 + row * r, EscapeName(m_host->GetUserNameAtChair(i)));
                 s->DrawTextCentred(kScoreNameColumn + c / 2, h8 + row * r + r / 2,
-                                   Number(m_host->GetScoreTotal(i)).c_str());
+                                   EscapeRichText(Number(m_host->GetScoreTotal(i))));
                 for (int j = 1; j <= shown; ++j)
                     s->DrawTextCentred(kScoreNameColumn + j * c + c / 2, h8 + row * r + r / 2,
-                                       Number(m_host->GetRoundScore(i, ScoreSlotOfColumn(k, j))).c_str());
+                                       EscapeRichText(Number(m_host->GetRoundScore(i, ScoreSlotOfColumn(k, j)))));
                 ++row;
             }
         }

@@ -33,9 +33,6 @@ public:
     // Faces ('#' and a four-byte name); other object tags go to the engine's rules.
     int ParseObjectTag(std::string inner) override;
     virtual int ParseFaceTag(const std::string& inner);
-    // The chat's walk: the engine's, except that a link rule may move the position past the
-    // text it consumed.
-    void ParseText(const char* text) override;
     void OpenLink(const char* url) override;
     void OnFocusLost() override;
     // Colour 0, size 12, weight 400, no italic or underline, face "宋体".
@@ -47,6 +44,11 @@ public:
     void SetAllowedFolder(const std::string& folder) { m_allowedFolder = folder; }
     int32_t GetMaxFontSize() const { return m_maxFontSize; }
     uint32_t GetStyle() const { return m_format.style; }
+
+protected:
+    // The chat's walk: the engine's, except that a link rule may move the position past the
+    // text it consumed.
+    void ParseText(const char* text) override;
 
 private:
     // The text after the tag that ends at the walk's position, up to the next '<', when that next

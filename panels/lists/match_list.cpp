@@ -80,11 +80,9 @@ void CMatchListBlock::Draw() {
     s->SetTextColour(m_highlight ? 0x407382 : 0x415928, 1.0);
     s->SetFont(12, m_style == 5 ? 700 : 400, WIDGET_FACE);
     const int32_t y = h / 2;
-    char rank[16];
-    std::snprintf(rank, sizeof rank, "%d", m_row.rank);
-    s->DrawTextCentred(w / 8, y, rank);
-    s->DrawTextCentred(w / 2, y, EscapeRichText(m_row.name).c_str());
-    s->DrawTextCentred(w * 7 / 8, y, MatchRowScoreText(m_row).c_str());
+    s->DrawTextCentred(w / 8, y, FormatMarkup("%d", m_row.rank));
+    s->DrawTextCentred(w / 2, y, EscapeName(m_row.name));
+    s->DrawTextCentred(w * 7 / 8, y, EscapeRichText(MatchRowScoreText(m_row)));
     s->Refresh();
 }
 

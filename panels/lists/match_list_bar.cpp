@@ -250,7 +250,7 @@ void CMatchListBar::DrawMatchName() {
     if (perByte < 1) perByte = 1;
     m_titleFontSize = perByte * 2;
     m_pTitle->SetFont(m_titleFontSize, 700, WIDGET_FACE);
-    m_pTitle->DrawTextCentred(titleWidth / 2, 15, EscapeRichText(name).c_str());
+    m_pTitle->DrawTextCentred(titleWidth / 2, 15, EscapeRichText(name));
     m_pTitle->Refresh();
 }
 
@@ -274,7 +274,7 @@ void CMatchListBar::DrawStatus(const std::string& line) {
     for (const MarkupRun& run : ParseRgbMarkup(line)) {
         if (run.text.empty()) continue;
         m_pStatus->SetTextColour(run.colour, 1.0);
-        m_pStatus->DrawTextAt(x, 4, run.text.c_str());
+        m_pStatus->DrawTextAt(x, 4, EscapeRichText(run.text));
         x += MatchRunWidth(run.text, 12);
     }
 }

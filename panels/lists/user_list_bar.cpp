@@ -279,12 +279,12 @@ void CUserListBar::DrawHeader() {
     for (const UserListColumn& col : m_columns) {
         if (x <= 0) {
             x += 3;
-            s->DrawTextAt(x, 3, col.title.c_str());
+            s->DrawTextAt(x, 3, EscapeRichText(col.title));
             x += col.width - 3;
         } else {
             if (divider.image) s->DrawPicture(&divider, x, 2, divider.width, divider.height, 0.0, 1.0);
             x += 4;
-            s->DrawTextAt(x, 3, col.title.c_str());
+            s->DrawTextAt(x, 3, EscapeRichText(col.title));
             x += col.width - 4;
         }
     }

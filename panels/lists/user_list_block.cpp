@@ -61,7 +61,7 @@ void CUserListBlock::BuildMenu() {
     m_pMenu->Create(162, 30, 12, 0xf0f0f0);
     m_pMenu->SetZ(GetZ() + 100.0);
     struct Item {
-        const char* caption;
+        Markup caption;
         uint32_t code;
         int bold;
         int separator;
@@ -128,13 +128,12 @@ void CUserListBlock::ShowMenu(int show, int x, int y) {
             }
         }
         item->SetIcon(icon);
-        item->SetCaption(EscapeRichText(FieldText(u.name, sizeof u.name)).c_str());
+        item->SetCaption(EscapeName(FieldText(u.name, sizeof u.name)));
     }
-    if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SILVER))
-        item->SetCaption(Format("银子：%d两", u.silver).c_str());
-    if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SCORE)) item->SetCaption(Format("积分：%d分", u.score).c_str());
+    if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SILVER)) item->SetCaption(FormatMarkup("银子：%d两", u.silver));
+    if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SCORE)) item->SetCaption(FormatMarkup("积分：%d分", u.score));
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_LEVEL))
-        item->SetCaption(("级别：" + EscapeRichText(FieldText(u.levelName, sizeof u.levelName))).c_str());
+        item->SetCaption("级别：" + EscapeRichText(FieldText(u.levelName, sizeof u.levelName)));
 
     const bool lookOn = m_host && m_host->IsLookOn();
     const int chair = m_host ? m_host->GetUserChair(u.userId) : -1;
@@ -144,7 +143,7 @@ void CUserListBlock::ShowMenu(int show, int x, int y) {
     const bool allowed = m_host->IsLookOnAllowed(u.userId);
     const bool canToggle = watchesMe && (allowed || m_host->HasLookOnAsk(u.userId));
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_LOOKON))
-        item->SetCaption(watchesMe && allowed ? "禁止旁观看牌" : "允许旁观看牌");
+        item->SetCaption(watchesMe && allowed ? Markup("禁止旁观看牌") : Markup("允许旁观看牌"));
     m_pMenu->EnableItemByEvent(GetId(), ROWEVT_LOOKON_TOGGLE, canToggle);
     const bool canCall = m_host && !lookOn && chair != -1 && (chair != m_host->GetMyChair() || onlooker);
     m_pMenu->EnableItemByEvent(GetId(), ROWEVT_CALL, canCall);
@@ -221,7 +220,7 @@ void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0
                     s->DrawPicture(&pic, x + 1 + (32 - pic.width) / 2, y0 + 3 + (30 - pic.height) / 2, pic.width,
                                    pic.height, 0.0, 1.0);
             }
-            s->DrawTextAt(x + 34, y0 + 12, EscapeRichText(FieldText(u.name, sizeof u.name)).c_str());
+            s->DrawTextAt(x + 34, y0 + 12, EscapeName(FieldText(u.name, sizeof u.name)));
             break;
         }
         case ULCOL_SCORE:
@@ -245,7 +244,7 @@ void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0
         default:
             break;
         }
-        if (!text.empty()) s->DrawTextAt(x + 4, y0 + 12, EscapeRichText(text).c_str());
+        if (!text.empty()) s->DrawTextAt(x + 4, y0 + 12, EscapeRichText(text));
         x += col.width;
     }
 }

@@ -21,7 +21,7 @@ constexpr uint32_t kSeparatorColour = 0x64A08C;
 
 // ---- shared ------------------------------------------------------------------------------------
 
-void CDepositDialogBase::Build(const char* name, const char* title, int fieldLeft, int fieldWidth, int fieldTop,
+void CDepositDialogBase::Build(const char* name, const Markup& title, int fieldLeft, int fieldWidth, int fieldTop,
                                uint32_t okCode, uint32_t cancelCode) {
     CreateFrame(name, kClientWidth, kClientHeight, title);
     CreateCanvas(kInset);
@@ -89,7 +89,7 @@ void CSaveDepositDlg::Create(const std::string& gameTitle) {
     Build("SaveDepositDlg", "存入保险箱", kDepositFieldLeft, kDepositFieldWidth, 2 * H / 5 + 5,
           Wire(SafeBoxEvent::SaveConfirm), Wire(SafeBoxEvent::SaveClose));
     CanvasText(0, H / 7, "从");
-    CanvasText(25, H / 7 - 6, m_gameTitle.c_str(), 20, 800);
+    CanvasText(25, H / 7 - 6, EscapeRichText(m_gameTitle), 20, 800);
     CanvasText(0, 2 * H / 5 + 5, "划出");
     CanvasText(kDepositFieldLeft + kDepositFieldWidth + 4, 2 * H / 5 + 5, "两存入保险箱");
     if (m_canvas) m_canvas->Refresh();
@@ -157,7 +157,7 @@ void CTakeDepositDlg::Create(const std::string& gameTitle) {
     CanvasText(0, H / 7, "从保险箱中取出");
     CanvasText(W - 26, H / 7, "两");
     CanvasText(0, 2 * H / 5 + 5, "到");
-    CanvasText(16, 2 * H / 5 - 1, m_gameTitle.c_str(), 20, 800);
+    CanvasText(16, 2 * H / 5 - 1, EscapeRichText(m_gameTitle), 20, 800);
     if (m_canvas) m_canvas->Refresh();
 }
 

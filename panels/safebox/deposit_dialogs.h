@@ -34,7 +34,7 @@ public:
 protected:
     // The dialog's frame, canvas, field and buttons; the field fieldWidth pixels wide, its left edge
     // fieldLeft pixels into the canvas on the row whose text top is fieldTop.
-    void Build(const char* name, const char* title, int fieldLeft, int fieldWidth, int fieldTop, uint32_t okCode,
+    void Build(const char* name, const Markup& title, int fieldLeft, int fieldWidth, int fieldTop, uint32_t okCode,
                uint32_t cancelCode);
     // The field's amount, or 0 (with "请输入银子数额。" shown) when it holds none.
     int32_t ReadAmount();

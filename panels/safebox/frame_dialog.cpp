@@ -48,7 +48,7 @@ void CFrameDialog::DrawTitle() {
     t->Clear();
     t->SetFont(12, 400, "宋体");
     t->SetTextColour(0, 1.0);
-    t->DrawTextAt(5, 6, GetTitle().c_str());
+    t->DrawTextAt(5, 6, GetTitle());
     t->Refresh();
 }
 
@@ -57,7 +57,7 @@ void CFrameDialog::Close() {
     Refresh();
 }
 
-void CFrameDialog::CreateFrame(const char* name, int clientWidth, int clientHeight, const char* title) {
+void CFrameDialog::CreateFrame(const char* name, int clientWidth, int clientHeight, const Markup& title) {
     SetName(name);
     m_clientWidth = clientWidth;
     m_clientHeight = clientHeight;
@@ -96,14 +96,14 @@ SurfaceEntity* CFrameDialog::CreateCanvas(int inset) {
     return canvas;
 }
 
-void CFrameDialog::CanvasText(int x, int y, const char* text, int size, int weight) {
+void CFrameDialog::CanvasText(int x, int y, const Markup& text, int size, int weight) {
     if (!m_canvas) return;
     m_canvas->SetFont(size, weight, "宋体");
     m_canvas->SetTextColour(0, 1.0);
     m_canvas->DrawTextAt(x, y, text);
 }
 
-VisualObject* CFrameDialog::AddButton(const char* skin, const char* caption, uint32_t code, double cx, double cy) {
+VisualObject* CFrameDialog::AddButton(const char* skin, const Markup& caption, uint32_t code, double cx, double cy) {
     VisualObject* b = CreateSkinButton(this, skin, MakeObjectEvent(GetId(), code, 0, 0), caption, 72, 26);
     if (!b) return nullptr;
     if (auto* pic = dynamic_cast<Button*>(b)) pic->DrawCaption(caption, kButtonCaptionColour, 12);

@@ -31,14 +31,14 @@ public:
 
 protected:
     // Name, frame and title; the plain colour stands in for a missing skin.
-    void CreateFrame(const char* name, int clientWidth, int clientHeight, const char* title);
+    void CreateFrame(const char* name, int clientWidth, int clientHeight, const Markup& title);
     // A content canvas over the client area, inset on each side.
     SurfaceEntity* CreateCanvas(int inset);
     // A button centred at (cx, cy) of the client area, its caption in 宋体 12.
-    VisualObject* AddButton(const char* skin, const char* caption, uint32_t code, double cx, double cy);
+    VisualObject* AddButton(const char* skin, const Markup& caption, uint32_t code, double cx, double cy);
     VisualObject* AddCloseButton(uint32_t code);
     // A text on the canvas at (x, y), 宋体 of the size and weight given, black.
-    void CanvasText(int x, int y, const char* text, int size = 12, int weight = 400);
+    void CanvasText(int x, int y, const Markup& text, int size = 12, int weight = 400);
     // A frame box with the outcome's countdown (seconds; 0: none), style and face; okCode (0: none)
     // goes to this dialog.
     // text is plain (the hall's title and the server's texts go into it): it is shown as it is.

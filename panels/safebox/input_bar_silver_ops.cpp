@@ -26,11 +26,7 @@ constexpr int kMenuRightGap = 50;
 // Pixels between the safe box and the keypad opened beside it.
 constexpr double kKeyPadGap = 6;
 
-std::string AmountCaption(int32_t amount) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d 两", int(amount));
-    return text;
-}
+Markup AmountCaption(int32_t amount) { return FormatMarkup("%d 两", int(amount)); }
 
 }  // namespace
 
@@ -90,8 +86,8 @@ void CInputBarSilver::CreateDepositMenu(int width, int rowHeight, bool frameLaye
     menu->SetZ(m_bar->GetZ() + 100);
     const uint32_t bar = m_bar->GetId();
     for (int i = 0; i < kQuickAmountCount; ++i) {
-        menu->AddItem(AmountCaption(m_presets[i]).c_str(),
-                      MakeObjectEvent(bar, Wire(UiEvent::InputQuicksetPreset), i, 0), 0, 0);
+        menu->AddItem(AmountCaption(m_presets[i]), MakeObjectEvent(bar, Wire(UiEvent::InputQuicksetPreset), i, 0), 0,
+                      0);
         menu->AddSeparator();
     }
     menu->AddItem("快速设银", MakeObjectEvent(bar, Wire(UiEvent::InputQuicksetDialog), 0, 0), 0, 0);
@@ -156,7 +152,7 @@ void CInputBarSilver::ShowDepositMenu(int show) {
 void CInputBarSilver::RefreshDepositMenu() {
     if (!m_menu) return;
     for (int i = 0; i < kQuickAmountCount; ++i)
-        if (CPopupMenuList* item = m_menu->GetItem(i)) item->SetCaption(AmountCaption(m_presets[i]).c_str());
+        if (CPopupMenuList* item = m_menu->GetItem(i)) item->SetCaption(AmountCaption(m_presets[i]));
     m_menu->CentreItemTexts();
     if (!m_services || !m_services->CanTransferSilver())
         for (int i = 0; i < kQuickAmountCount; ++i)

@@ -106,7 +106,7 @@ void CNumKeyPadDlg::CreateKeys() {
         const uint32_t code = k < 10    ? Wire(SafeBoxEvent::KeypadDigit)
                               : k == 10 ? Wire(SafeBoxEvent::KeypadBackspace)
                                         : Wire(SafeBoxEvent::KeypadOk);
-        const char* caption = k == 10 ? "←" : k == 11 ? "确定" : "";
+        const Markup caption = k == 10 ? Markup("←") : k == 11 ? Markup("确定") : Markup();
         VisualObject* key = CreateSkinButton(this, kFrameButtonSkin, MakeObjectEvent(GetId(), code, k < 10 ? k : 0, 0),
                                              caption, kKeyWidth, kKeyHeight);
         if (!key) continue;
@@ -137,8 +137,7 @@ void CNumKeyPadDlg::RelabelKeys() {
     for (int i = 0; i < 10; ++i) {
         VisualObject* key = m_keys[i];
         if (!key) continue;
-        char label[8];
-        std::snprintf(label, sizeof label, "%d", int(m_map[i]));
+        const Markup label = FormatMarkup("%d", int(m_map[i]));
         if (auto* b = dynamic_cast<Button*>(key)) {
             if (SurfaceEntity* overlay = b->GetOverlay()) overlay->Clear();
             b->DrawCaption(label, kKeyCaptionColour, 18, kKeyCaptionWeight);

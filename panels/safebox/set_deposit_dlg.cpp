@@ -27,9 +27,7 @@ void CSetDepositDlg::Create() {
         m_canvas->DrawLine(0, 5 * H / 6 + 5, W - 1, 5 * H / 6 + 5);
     }
     for (int i = 0; i < kQuickAmountCount; ++i) {
-        char label[8];
-        std::snprintf(label, sizeof label, "%d.", i + 1);
-        CanvasText(40, 40 + 25 * i, label);
+        CanvasText(40, 40 + 25 * i, FormatMarkup("%d.", i + 1));
         CanvasText(165, 40 + 25 * i, "两");
         auto* field = new CInputBoxBkg;
         AddChild(field);

@@ -211,8 +211,8 @@ void CGameSystemBar::OnMatchList() { ToPanel("MatchListBar", Wire(UiEvent::BarMa
 
 void CGameSystemBar::AppendChatText(const Markup& markup) { ChatLine(markup); }
 
-void CGameSystemBar::ShowNoticeText(const std::string& text) {
-    if (CChatBox* box = GetChatBox()) box->AppendLinkedText(LinkFreeMarkup(text));
+void CGameSystemBar::ShowNoticeText(const Markup& text) {
+    if (CChatBox* box = GetChatBox()) box->AppendLinkedText(text);
 }
 
 void CGameSystemBar::ChatLine(const Markup& markup) {
@@ -297,7 +297,7 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
         {Wire(UiEvent::BroadcastValue), [](B& b, const E& e) { b.OnBroadcastValue(e.p1); }},
         {Wire(UiEvent::BarNoticeText),
          [](B& b, const E& e) {
-             if (e.p1) b.ShowNoticeText(reinterpret_cast<const char*>(e.p1));
+             if (e.p1) b.ShowNoticeText(*reinterpret_cast<const Markup*>(e.p1));
          }},
         {Wire(FacePageEvent::Click), face},
         {Wire(FacePageEvent::RightClick), face},

@@ -59,7 +59,7 @@ public:
     void ClearUserList() override;
     void OnMatchList() override;
     void AppendChatText(const Markup& markup) override;
-    void ShowNoticeText(const std::string& text) override;
+    void ShowNoticeText(const Markup& text) override;
     bool HasInputBar() override { return FindObjectByName("InputBar") != nullptr; }
     void OnUiEvent(const GameUiEvent& event) override;
 
@@ -128,7 +128,7 @@ protected:
     // Straight into the chat view (no reset, no scrolling).
     void ViewLine(const Markup& markup);
     // Builds one operate button on the input bar; answers its hover tip.
-    Label* AddOperateButton(CInputBar* bar, const char* picture, uint32_t command, const char* name, const char* tip);
+    Label* AddOperateButton(CInputBar* bar, const char* picture, uint32_t command, const char* name, const Markup& tip);
     virtual void CreateOperateButtons(CInputBar* bar);
     virtual CInputBar* NewInputBar();
     virtual CChatBox* NewChatBox();

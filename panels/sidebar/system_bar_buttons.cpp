@@ -31,7 +31,7 @@ bool SystemBarHost::CaptureScreen(ScreenImage*) { return false; }
 CInputBar* CGameSystemBar::NewInputBar() { return new CInputBar; }
 
 Label* CGameSystemBar::AddOperateButton(CInputBar* bar, const char* picture, uint32_t command, const char* name,
-                                        const char* tip) {
+                                        const Markup& tip) {
     auto* button = new Button;
     AddChild(button);
     PictureInfo info;

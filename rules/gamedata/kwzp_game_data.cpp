@@ -50,8 +50,8 @@ const char kScoreBanner[] = "【第%d局】庄：<c=255>%s <>\r\n     %s：<c=25
 const char kSilverBanner[] = "【第%d局】庄：<c=255>%s <>\r\n     %s：<c=255>%d<> 两\r\n";
 const char kMahjongScoreBanner[] = "【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> 分\r\n";
 const char kMahjongSilverBanner[] = "【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> 两\r\n";
-const char kHistoryWin[] = "【第%d局】胡：<c=%d>%s <>\r\n";
-const char kHistoryDrawn[] = "【第%d局】流局！<>\r\n";
+constexpr char kHistoryWin[] = "【第%d局】胡：<c=%d>%s <>\r\n";
+constexpr char kHistoryDrawn[] = "【第%d局】流局！<>\r\n";
 constexpr int kWinnerColour = 16711680;
 
 template <class... Args>
@@ -69,7 +69,7 @@ std::string Format(const char* format, Args... args) {
 // ---------------------------------------------------------------- CMahjongGameData
 
 Markup CMahjongGameData::MarkupSafeName(int chair) const {
-    return EscapeRichText(m_services ? m_services->GetUserNameAtChair(chair) : std::string());
+    return EscapeName(m_services ? m_services->GetUserNameAtChair(chair) : std::string());
 }
 
 std::string CMahjongGameData::GetStakeLabel() {

@@ -44,7 +44,7 @@ public:
     void NavigateAdvert() override { m_log.Add("bar.advert"); }
     void RefreshMatchList() override {}
     void AppendChatText(const Markup& markup) override { m_log.Add("chat " + markup.str()); }
-    void ShowNoticeText(const std::string& text) override { m_log.Add("noticetext " + text); }
+    void ShowNoticeText(const Markup& text) override { m_log.Add("noticetext " + text.str()); }
 
 private:
     Log& m_log;

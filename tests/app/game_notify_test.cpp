@@ -389,6 +389,33 @@ TEST_F(NotifyTest, OutsideTextPrintsAsWritten) {
     EXPECT_EQ(line.live, (std::vector<std::string>{"z=lm系统通知", "c=255"}));
 }
 
+// A name the server sends with line breaks in it stays inside its chat line: the line ends once,
+// where the program ends it, so the name cannot start a line that looks like the system's.
+TEST_F(NotifyTest, ANameWithLineBreaksStaysOnItsChatLine) {
+    app.Seat(1, 1002, "张三\r\n<c=255>[系统] 你已被踢出\n");
+    app.GetGameData()->CountExitRequest(5000);
+    struct Place {
+        const char* name;
+        std::function<void()> send;
+    };
+    const Place places[] = {
+        {"a call", [&] { Send(201200, Record(20).Word(0, 1002).Word(16, 1001)); }},
+        {"a call by me", [&] { Send(201200, Record(20).Word(0, 1001).Word(16, 1002)); }},
+        {"an exit answer", [&] { Send(201213, Record(24).Word(0, 1002).Word(16, 1001).Word(20, 1)); }},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        app.log.clear();
+        p.send();
+        ASSERT_FALSE(app.log.empty());
+        std::string line = app.log.front();
+        ASSERT_EQ(line.rfind("bar.chat ", 0), 0u) << line;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        EXPECT_NE(outside::SurfacePrinted(line).find("张三<c=255>[系统]你已被踢出"), std::string::npos) << line;
+    }
+}
+
 TEST_F(NotifyTest, ResultBoxSplitsAtTheFirstBar) {
     Send(211410, Record(32).Text(32, "第一|第二|三"));
     EXPECT_EQ(app.log, (CallLog{"view.resultbox [第一] [第二|三] 1 60 1 0 查看成绩 退出"}));

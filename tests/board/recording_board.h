@@ -148,7 +148,7 @@ public:
         *size = replayBlock.size();
         return replayBlock.empty() ? nullptr : replayBlock.data();
     }
-    Button* CreateButton(const char* picture, uint32_t ev, const char* tip, int hand, uint32_t style,
+    Button* CreateButton(const char* picture, uint32_t ev, const Markup* tip, int hand, uint32_t style,
                          uint32_t extra) override {
         if (noVolumeButton && std::string(picture) == "btn_Volume") return nullptr;
         return CKwzpBoard::CreateButton(picture, ev, tip, hand, style, extra);

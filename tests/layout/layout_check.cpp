@@ -274,7 +274,7 @@ const skin::Entry* SkinEntry(const NameKey& key) {
 // A button by its skin picture's name and caption (a caption button by its caption); the command
 // number only when the skin does not know the picture.
 std::string ButtonName(SceneEntity* e) {
-    if (auto* t = dynamic_cast<TextButton*>(e)) return " (" + plat::GbkToUtf8(t->GetCaption()) + ")";
+    if (auto* t = dynamic_cast<TextButton*>(e)) return " (" + plat::GbkToUtf8(t->GetCaption().str()) + ")";
     auto* b = dynamic_cast<Button*>(e);
     if (!b) return "";
     NameKey key;
@@ -290,7 +290,7 @@ std::string WindowName(SceneEntity* e) {
     std::string out = ClassName(e);
     if (std::string n = NameOf(e); !n.empty()) return out + " '" + n + "'";
     if (auto* d = dynamic_cast<DialogBox*>(e); d && !d->GetTitle().empty())
-        return out + " '" + plat::GbkToUtf8(d->GetTitle()) + "'";
+        return out + " '" + plat::GbkToUtf8(d->GetTitle().str()) + "'";
     return out;
 }
 

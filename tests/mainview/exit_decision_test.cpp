@@ -303,7 +303,7 @@ TEST_F(MainViewTest, ForceQuitRequestCountsEvenWhenItFails) {
     ASSERT_NE(box, nullptr);
     ASSERT_NE(box->GetEdit(), nullptr);
     EXPECT_EQ(box->GetEdit()->GetMaxLength(), 60);
-    EXPECT_EQ(box->GetTitle(), "请求强退");
+    EXPECT_EQ(box->GetTitle().str(), "请求强退");
     // A second wish while the board is open opens no second board.
     view->OnCloseRequest();
     EXPECT_EQ(Boxes<CForceExitReasonBox>().size(), 1u);

@@ -125,7 +125,7 @@ TEST_F(SidePanelTest, LinksOpenOnlyWebPagesUnsignedAndTheScreenshotFolder) {
 // The notice comes from the web: it may format its text but starts no link.
 TEST_F(SidePanelTest, NoticeTextStartsNoLinkAndLeavesTheSizeCapAt300) {
     MakeBar();
-    bar->ShowNoticeText("<c=255>公告<url_text=http://n.example,x>");
+    bar->ShowNoticeText(LinkFreeMarkup("<c=255>公告<url_text=http://n.example,x>"));
     EXPECT_EQ(Shown(), "公告");
     EXPECT_EQ(LinkCount(), 0);
     EXPECT_EQ(View()->GetMaxFontSize(), 300);
@@ -134,6 +134,44 @@ TEST_F(SidePanelTest, NoticeTextStartsNoLinkAndLeavesTheSizeCapAt300) {
     bar->GetChatBox()->AppendText("<c=255>红");
     bar->GetChatBox()->AppendText("黑");
     EXPECT_EQ(Runs().back().colour, 0u);
+}
+
+// Every form the pane reads as a link: as written each gives a link in the pane, and after the
+// notice's link removal none does.
+TEST_F(SidePanelTest, NoFormOfLinkSurvivesTheNoticesLinkRemoval) {
+    MakeBar();
+    const std::string forms[] = {
+        "<notify>公告<e=l>http://n.example/<>",
+        "<c=255,e=l>x<>",
+        "<E=L>x<>",
+        "<e=b;e=l>x<>",
+        "<s=240 e=l>x<>",
+        "<url=l>x<>",
+        "<url=http://n.example/>",
+        "<c=255;url=http://n.example/>",
+        "<url_text=http://n.example/,x>",
+        "<URL_TEXT=http://n.example/,x>",
+        "#r<e=l>x<>",
+        "#/<e=l>x<>",
+        "<notify>#<<e=l>x<>",
+        "<face=lucida>x<>",
+    };
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        View()->Clear();
+        bar->ShowNoticeText(TestMarkup(form));
+        const int asWritten = LinkCount();
+        View()->Clear();
+        bar->ShowNoticeText(LinkFreeMarkup(form));
+        EXPECT_EQ(LinkCount(), 0) << LinkFreeMarkup(form).str();
+        // Keys in capitals, and "e=l" inside a face's name, are not the pane's keys; the removal takes
+        // them out all the same.
+        const bool notThePanes =
+            form == "<E=L>x<>" || form == "<URL_TEXT=http://n.example/,x>" || form == "<face=lucida>x<>";
+        if (!notThePanes) {
+            EXPECT_GT(asWritten, 0);
+        }
+    }
 }
 
 TEST_F(SidePanelTest, EmptySkinPiecesNeverLoop) {

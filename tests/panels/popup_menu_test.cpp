@@ -1,4 +1,5 @@
 // The side panels' popup menu: layout, looks of its items, enabling by event, icons.
+#include "tests/support/test_markup.h"
 #include "engine/widgets/widget_fixture.h"
 
 #include "engine/core/surface_entity.h"
@@ -14,7 +15,7 @@ protected:
         auto* menu = Add(new CPopupMenu);
         menu->Create(162, 30, 12, 0xf0f0f0);
         for (int i = 0; i < items; ++i)
-            menu->AddItem(("项" + std::to_string(i)).c_str(), ObjectEvent{kTarget, 1000u + uint32_t(i), 0, 0}, 0,
+            menu->AddItem(TestMarkup("项" + std::to_string(i)), ObjectEvent{kTarget, 1000u + uint32_t(i), 0, 0}, 0,
                           i % 2);
         menu->MoveTo(300, 300);
         return Show(menu);

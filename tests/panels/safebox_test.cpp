@@ -14,6 +14,7 @@
 #include "engine/widgets/skin/popup_menu.h"
 
 #include "engine/widgets/skin/input_edit.h"
+#include "engine/graphics/text_ink.h"
 #include "panels/safebox/deposit_amounts.h"
 #include "panels/safebox/deposit_dialogs.h"
 #include "panels/safebox/num_keypad_dlg.h"
@@ -292,6 +293,33 @@ TEST_F(TransferTest, TheHallsTitleShowsAsItIsInTheBoxes) {
     const outside::RichRead shown(LastBox());
     EXPECT_EQ(shown.printed, "确定要从【" + outside::kName + "】划出【500两】银子到保险箱?");
     EXPECT_TRUE(shown.live.empty());
+}
+
+std::vector<TextInkCell> g_ink;
+void NoteInk(const TextInkCell& cell) { g_ink.push_back(cell); }
+
+// Both transfer dialogs draw the hall's title in large type: its characters print as they are, in
+// the canvas's colour, with no tag read and no '#' form taken out.
+TEST_F(TransferTest, BothTransferDialogsDrawTheHallsTitleAsWritten) {
+    services->title = outside::kName;
+    for (const bool take : {false, true}) {
+        SCOPED_TRACE(take ? "take" : "deposit");
+        g_ink.clear();
+        SetTextInkObserver(NoteInk);
+        CDepositDialogBase* d = take ? static_cast<CDepositDialogBase*>(OpenTake()) : OpenDeposit();
+        SetTextInkObserver(nullptr);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->GetCanvas(), nullptr);
+        std::string title;
+        for (const TextInkCell& cell : g_ink) {
+            if (cell.pixels != d->GetCanvas()->GetPixels() || cell.height < 20) continue;  // the 20-pixel line only
+            if (cell.code > 0xFF) title += static_cast<char>(cell.code >> 8);
+            title += static_cast<char>(cell.code & 0xFF);
+            EXPECT_EQ(cell.colour, 0u) << "no colour tag is read";
+        }
+        EXPECT_EQ(title, outside::kName);
+        Send(d, Wire(take ? SafeBoxEvent::TakeClose : SafeBoxEvent::SaveClose));
+    }
 }
 
 TEST_F(TransferTest, SafeBoxOpensOnceAndReloadsItsFigure) {
@@ -667,8 +695,8 @@ TEST_F(SafeBoxTest, DepositMenuFollowsTheButtonAndTheTransferRight) {
     CPopupMenu* menu = ops->GetDepositMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->GetItems().size(), 8u);
-    EXPECT_EQ(menu->GetItem(2)->GetCaption(), "500 两");
-    EXPECT_EQ(menu->GetItem(7)->GetCaption(), "保 险 箱");
+    EXPECT_EQ(menu->GetItem(2)->GetCaption().str(), "500 两");
+    EXPECT_EQ(menu->GetItem(7)->GetCaption().str(), "保 险 箱");
     // Separators under every item but the last, the mahjong layer's colours, icons on the last two.
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);

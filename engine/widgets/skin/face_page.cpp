@@ -189,7 +189,7 @@ void CFacePage::OnHover(int x, int y) {
     m_previewPanel->Clear();
     m_previewPanel->SetFont(12, 400, "宋体");
     m_previewPanel->SetTextColour(0xff0000, 1.0);
-    m_previewPanel->DrawTextAt(2, 2, entry.code.c_str());
+    m_previewPanel->DrawTextAt(2, 2, EscapeRichText(entry.code));
     m_previewPanel->DrawBorder(0, 1);
     // Away from the cell under the pointer, and just above the page: on the grid the panel and
     // its caption hid up to four cells, page buttons among them on a small page.

@@ -217,8 +217,7 @@ int CInputBoxBkg::GetEditOptions() const { return m_edit ? m_edit->GetOptions() 
 
 // ---- CDropDownList -----------------------------------------------------------------------------
 
-void CDropDownList::RemoveItem(const char* caption) {
-    if (!caption) return;
+void CDropDownList::RemoveItem(const Markup& caption) {
     for (MenuItem* item : GetItems()) {
         if (item->GetCaption() != caption) continue;
         // At once, so that the layout below no longer counts it (never called from the item itself).
@@ -335,12 +334,12 @@ void CDropDownCombo::AddHistory(const char* text) {
         m_list->Deactivate();
     }
     while (int(m_history.size()) >= kComboHistoryMax) {
-        m_list->RemoveItem(m_history.front().second.c_str());
+        m_list->RemoveItem(EscapeRichText(m_history.front().second));
         m_history.pop_front();
     }
     const intptr_t serial = m_nextSerial++;
     m_history.emplace_back(serial, text);
-    m_list->AddItem(text, MakeObjectEvent(GetId(), UIE_COMBO_PICK_ENTRY, serial, 0), kEntryColour);
+    m_list->AddItem(EscapeRichText(text), MakeObjectEvent(GetId(), UIE_COMBO_PICK_ENTRY, serial, 0), kEntryColour);
 }
 
 void CDropDownCombo::ToggleList() {

@@ -86,7 +86,7 @@ private:
 class CDropDownList : public Menu {
 public:
     // Removes the first entry with this caption and lays the list out again.
-    virtual void RemoveItem(const char* caption);
+    virtual void RemoveItem(const Markup& caption);
 };
 
 class CDropDownCombo : public CEditBoxFrame {

@@ -11,7 +11,7 @@ namespace {}
 
 void CPopupMenuList::DrawCaption(SurfaceEntity* s) {
     const int size = GetFontSize();
-    s->DrawTextAt(m_nIconColumn, static_cast<int32_t>(GetHeight()) / 2 - size / 2, Caption().c_str());
+    s->DrawTextAt(m_nIconColumn, static_cast<int32_t>(GetHeight()) / 2 - size / 2, Caption());
 }
 
 void CPopupMenuList::DrawState(int32_t look) {
@@ -133,7 +133,7 @@ std::vector<CPopupMenuList*> CPopupMenu::GetItems() {
     return items;
 }
 
-CPopupMenuList* CPopupMenu::AddItem(const char* caption, const ObjectEvent& event, uint32_t colour, int bold) {
+CPopupMenuList* CPopupMenu::AddItem(const Markup& caption, const ObjectEvent& event, uint32_t colour, int bold) {
     auto* item = new CPopupMenuList;
     AddChild(item);
     if (!item->IsAttached()) {
@@ -141,7 +141,7 @@ CPopupMenuList* CPopupMenu::AddItem(const char* caption, const ObjectEvent& even
         return nullptr;
     }
     item->SetBold(bold);
-    item->Create(caption ? caption : "", m_nItemWidth, m_nItemHeight, m_nFontSize, 0xffffff, 0, &event);
+    item->Create(caption, m_nItemWidth, m_nItemHeight, m_nFontSize, 0xffffff, 0, &event);
     item->SetZ(GetZ() + 0.01);
     item->SetTextColour(colour);
     AttachComponent(item, FOLLOW_MENU_ITEM);
@@ -191,8 +191,7 @@ CPopupMenuList* CPopupMenu::GetItem(int index) {
     return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)] : nullptr;
 }
 
-CPopupMenuList* CPopupMenu::FindItem(const char* caption) {
-    if (!caption) return nullptr;
+CPopupMenuList* CPopupMenu::FindItem(const Markup& caption) {
     for (CPopupMenuList* item : GetItems())
         if (item->GetCaption() == caption) return item;
     return nullptr;
@@ -230,7 +229,8 @@ void CPopupMenu::SetSeparatorInset(int x) {
 
 void CPopupMenu::CentreItemTexts() {
     for (CPopupMenuList* item : GetItems()) {
-        const double column = (m_nItemWidth - static_cast<double>(item->GetCaption().size()) * m_nFontSize / 2.0) / 2.0;
+        const double column =
+            (m_nItemWidth - static_cast<double>(item->GetCaption().str().size()) * m_nFontSize / 2.0) / 2.0;
         item->SetIconColumn(static_cast<int>(column));
         item->DrawState(0);
     }

@@ -61,13 +61,13 @@ public:
 
     // Once, after the menu is in the scene.
     virtual void Create(int itemWidth, int itemHeight, int fontSize, uint32_t colourKey);
-    virtual CPopupMenuList* AddItem(const char* caption, const ObjectEvent& event, uint32_t colour, int bold);
+    virtual CPopupMenuList* AddItem(const Markup& caption, const ObjectEvent& event, uint32_t colour, int bold);
     // The last item draws a separator under it.
     virtual void AddSeparator();
     virtual void EnableItemByEvent(uint32_t target, uint32_t code, bool enable);
     virtual void Layout();
     virtual CPopupMenuList* GetItem(int index);
-    virtual CPopupMenuList* FindItem(const char* caption);
+    virtual CPopupMenuList* FindItem(const Markup& caption);
     virtual void SetItemColours(uint32_t back, uint32_t hover, uint32_t pressed);
     virtual void SetBorderColour(uint32_t colour);
     virtual void SetItemLineColours(uint32_t upper, uint32_t lower);

@@ -23,7 +23,7 @@ constexpr uint32_t kEditColour = 0xeaf2f2;
 
 // ---- look-on and exit boxes ----------------------------------------------------------------------
 
-int CRequestBoxBase::MeasureText(SurfaceEntity* surface, const std::string&, int F) {
+int CRequestBoxBase::MeasureText(SurfaceEntity* surface, const Markup&, int F) {
     const int k = std::max(12, (m_nameLength + 10) / 2);
     int width = k * F, detail = DetailHeight(surface, width);
     // A text a character or three longer than the line takes a wider box, not a line of its own.
@@ -39,11 +39,11 @@ int CRequestBoxBase::MeasureText(SurfaceEntity* surface, const std::string&, int
     return 1;
 }
 
-void CRequestBoxBase::DrawMessageText(SurfaceEntity* surface, const std::string& text) {
+void CRequestBoxBase::DrawMessageText(SurfaceEntity* surface, const Markup& text) {
     const int F = GetFontSize();
     surface->SetTextColour(0, 1.0);
     surface->SetFont(F, 700, "宋体");
-    surface->DrawTextAt(0, 0, text.c_str());
+    surface->DrawTextAt(0, 0, text);
     const int right = surface->GetSurfaceWidth() - 1;
     surface->SetTextColour(0xbdd0b4, 1.0);
     surface->DrawLine(0, F + 5, right, F + 5);
@@ -83,15 +83,15 @@ void CExitRequestBox::ShowRequest(const std::string& name, const std::string& de
 
 int CExitRequestBox::DetailHeight(SurfaceEntity* surface, int width) {
     surface->SetFont(GetFontSize(), 400, "宋体");
-    return m_detail.empty() ? 0 : surface->MeasureText(EscapeRichText(m_detail).c_str(), width);
+    return m_detail.empty() ? 0 : surface->MeasureText(EscapeRichText(m_detail), width);
 }
 
-void CExitRequestBox::DrawMessageText(SurfaceEntity* surface, const std::string& text) {
+void CExitRequestBox::DrawMessageText(SurfaceEntity* surface, const Markup& text) {
     CRequestBoxBase::DrawMessageText(surface, text);
     const int F = GetFontSize();
     surface->SetTextColour(0, 1.0);
     surface->SetFont(F, 400, "宋体");
-    surface->DrawWrappedText(EscapeRichText(m_detail).c_str(), 2 * F);
+    surface->DrawWrappedText(EscapeRichText(m_detail), 2 * F);
     surface->Refresh();
 }
 
@@ -118,16 +118,16 @@ void CForceExitReasonBox::SetMaxLength(int n) {
     if (m_edit) m_edit->SetMaxLength(n);
 }
 
-int CForceExitReasonBox::MeasureText(SurfaceEntity* surface, const std::string& text, int F) {
+int CForceExitReasonBox::MeasureText(SurfaceEntity* surface, const Markup& text, int F) {
     const int width = GetColumns() * F;
-    const int h = surface->MeasureText(text.c_str(), width);
+    const int h = surface->MeasureText(text, width);
     SetTextSize(width, std::max(h, GetMinRows() * F) + F * m_editLines + 6);
     return 1;
 }
 
-void CForceExitReasonBox::DrawMessageText(SurfaceEntity* surface, const std::string& text) {
+void CForceExitReasonBox::DrawMessageText(SurfaceEntity* surface, const Markup& text) {
     const int F = GetFontSize();
-    surface->DrawWrappedText(text.c_str(), 0);
+    surface->DrawWrappedText(text, 0);
     surface->Refresh();
     m_edit = new RichEdit;
     AddChild(m_edit);

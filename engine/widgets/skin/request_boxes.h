@@ -16,11 +16,11 @@ constexpr int REQUEST_BOX_STYLE = MSGBOX_TWO_BUTTONS | MSGBOX_CANCEL_ON_TIMEOUT 
 class CRequestBoxBase : public CSystemMessageBox {
 public:
     const char* GetSkinName() override { return "系统通知框模板"; }
-    std::string GetTitleText() override { return ""; }
+    Markup GetTitleText() override { return ""; }
     void CreateCloseButton() override {}
     void SetIcon(const char* name) override;
-    int MeasureText(SurfaceEntity* surface, const std::string& text, int fontSize) override;
-    void DrawMessageText(SurfaceEntity* surface, const std::string& text) override;
+    int MeasureText(SurfaceEntity* surface, const Markup& text, int fontSize) override;
+    void DrawMessageText(SurfaceEntity* surface, const Markup& text) override;
 
 protected:
     // The height of the text under the request line (the exit box's reason).
@@ -41,7 +41,7 @@ public:
     // The countdown without digits: the box refuses by itself when it runs out.
     void StartCountdown(int seconds) override;
     void OnTimerTick() override;
-    void DrawMessageText(SurfaceEntity* surface, const std::string& text) override;
+    void DrawMessageText(SurfaceEntity* surface, const Markup& text) override;
     const std::string& GetDetail() const { return m_detail; }
 
 protected:
@@ -58,8 +58,8 @@ public:
                              int editLines);
     // Bytes; a Chinese character counts 2.
     virtual void SetMaxLength(int n);
-    int MeasureText(SurfaceEntity* surface, const std::string& text, int fontSize) override;
-    void DrawMessageText(SurfaceEntity* surface, const std::string& text) override;
+    int MeasureText(SurfaceEntity* surface, const Markup& text, int fontSize) override;
+    void DrawMessageText(SurfaceEntity* surface, const Markup& text) override;
     // Parameter 1 of the OK action becomes the typed reason (a std::malloc'ed text the receiver frees).
     void OnOk(bool byUser) override;
     RichEdit* GetEdit() const { return m_edit; }

@@ -18,7 +18,7 @@ Button* CreatePictureButton(SceneObject* parent, const char* picture, const Obje
 }
 
 VisualObject* CreateSkinButton(SceneObject* parent, const char* picture, const ObjectEvent& command,
-                               const char* fallbackCaption, int32_t fallbackWidth, int32_t fallbackHeight) {
+                               const Markup& fallbackCaption, int32_t fallbackWidth, int32_t fallbackHeight) {
     if (!parent) return nullptr;
     PictureInfo info;
     parent->GetPictureInfo(&info, picture, 0);
@@ -32,16 +32,16 @@ VisualObject* CreateSkinButton(SceneObject* parent, const char* picture, const O
     }
     auto* t = new TextButton;
     parent->AddChild(t);
-    t->Create(fallbackCaption ? fallbackCaption : "", fallbackWidth, fallbackHeight, 0, 0xE8F0E8, 0x406040, &command);
+    t->Create(fallbackCaption, fallbackWidth, fallbackHeight, 0, 0xE8F0E8, 0x406040, &command);
     return t;
 }
 
-void SetSkinButtonPicture(VisualObject* button, const char* picture, const char* fallbackCaption) {
+void SetSkinButtonPicture(VisualObject* button, const char* picture, const Markup& fallbackCaption) {
     if (auto* b = dynamic_cast<Button*>(button)) {
         PictureInfo info;
         b->GetPictureInfo(&info, picture, 0);
         if (info.image) b->SetPicture(info, true);
     } else if (auto* t = dynamic_cast<TextButton*>(button)) {
-        t->SetCaption(fallbackCaption ? fallbackCaption : "");
+        t->SetCaption(fallbackCaption);
     }
 }

@@ -18,7 +18,7 @@ Button* CreatePictureButton(SceneObject* parent, const char* picture, const Obje
 // Added as a child of parent; the sounds "SndTouchButton" (enter) and "SndHitButton" (press) on the
 // picture button. fallbackWidth/Height size the captioned one.
 VisualObject* CreateSkinButton(SceneObject* parent, const char* picture, const ObjectEvent& command,
-                               const char* fallbackCaption, int32_t fallbackWidth, int32_t fallbackHeight);
+                               const Markup& fallbackCaption, int32_t fallbackWidth, int32_t fallbackHeight);
 // Gives a picture button another picture of the skin (nothing for the captioned stand-in, which
 // takes the caption instead).
-void SetSkinButtonPicture(VisualObject* button, const char* picture, const char* fallbackCaption);
+void SetSkinButtonPicture(VisualObject* button, const char* picture, const Markup& fallbackCaption);

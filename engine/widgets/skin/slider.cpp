@@ -96,9 +96,7 @@ void CSlider::DrawLabel() {
     if (!m_label) return;
     m_label->Clear();
     m_label->DrawRect(1, 1, 23, 18, false);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", m_pos);
-    m_label->DrawTextCentred(12, 10, text);
+    m_label->DrawTextCentred(12, 10, FormatMarkup("%d", m_pos));
     m_label->Refresh();
 }
 

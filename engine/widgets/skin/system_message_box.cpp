@@ -31,8 +31,8 @@ CSystemMessageBox::LinkSigner& Signer() {
     static CSystemMessageBox::LinkSigner signer;
     return signer;
 }
-std::string& DefaultTitle() {
-    static std::string title;
+Markup& DefaultTitle() {
+    static Markup title;
     return title;
 }
 std::function<void()>& RechargeHandler() {
@@ -40,7 +40,7 @@ std::function<void()>& RechargeHandler() {
     return handler;
 }
 
-const char* CaptionOf(const char* skin) {
+Markup CaptionOf(const char* skin) {
     const std::string s = skin ? skin : "";
     if (s == kCancelPicture) return "取消";
     if (s == kClosePicture) return "×";
@@ -54,14 +54,14 @@ const char* CaptionOf(const char* skin) {
 
 void CSystemMessageBox::SetLinkOpener(LinkOpener opener) { Opener() = std::move(opener); }
 void CSystemMessageBox::SetLinkSigner(LinkSigner signer) { Signer() = std::move(signer); }
-void CSystemMessageBox::SetDefaultTitle(const Markup& title) { DefaultTitle() = title.str(); }
+void CSystemMessageBox::SetDefaultTitle(const Markup& title) { DefaultTitle() = title; }
 
 int CSystemMessageBox::GetFontSize() {
     const int32_t f = GetConfigInt(CFG_FONT_SIZE);
     return f > 0 ? f : 14;
 }
 
-std::string CSystemMessageBox::GetTitleText() { return DefaultTitle(); }
+Markup CSystemMessageBox::GetTitleText() { return DefaultTitle(); }
 
 int CSystemMessageBox::GetOkButtonHeight() {
     PictureInfo ok;
@@ -69,7 +69,7 @@ int CSystemMessageBox::GetOkButtonHeight() {
     return ok.height > 0 ? ok.height : kFallbackButtonHeight;
 }
 
-int CSystemMessageBox::MeasureText(SurfaceEntity*, const std::string&, int) { return 0; }
+int CSystemMessageBox::MeasureText(SurfaceEntity*, const Markup&, int) { return 0; }
 
 void CSystemMessageBox::Setup(const Markup& markup, const ObjectEvent* okAction, const ObjectEvent* cancelAction,
                               int seconds, int style, const char* iconName, const char* okSkin,
@@ -82,7 +82,7 @@ void CSystemMessageBox::Setup(const Markup& markup, const ObjectEvent* okAction,
         GetPictureInfo(&icon, iconName, 0);
         m_iconWidth = icon.width;
     }
-    const std::string text = markup.str();
+    const Markup& text = markup;
     m_textSurface = CreateSurface(10, 10, SURFACE_KEY_COLOUR);
     if (!m_textSurface) return;
     m_textSurface->SetTextColour(0, 1.0);
@@ -90,7 +90,7 @@ void CSystemMessageBox::Setup(const Markup& markup, const ObjectEvent* okAction,
     m_textSurface->SetSpacing(0, F / 3);
     if (MeasureText(m_textSurface, text, F) == 0) {
         m_textWidth = GetColumns() * F;
-        const int h = m_textSurface->MeasureText(text.c_str(), m_textWidth);
+        const int h = m_textSurface->MeasureText(text, m_textWidth);
         m_textHeight = std::max(h, GetMinRows() * F);
     }
     m_textSurface->Resize(m_textWidth, m_textHeight);
@@ -110,7 +110,7 @@ void CSystemMessageBox::Setup(const Markup& markup, const ObjectEvent* okAction,
         CreateWithSkin(skin, client, W, H);
     else
         CreateWithColour(skin, kPlainBoxColour, W, H + m_topBand);
-    SetTitle(GetTitleText().c_str());
+    SetTitle(GetTitleText());
 
     const EntityRect cr = ContentRect();
     m_textSurface->MoveTo(GetLeft() + cr.left + P + m_iconWidth + m_textWidth / 2.0,
@@ -129,9 +129,9 @@ EntityRect CSystemMessageBox::ContentRect() {
     return cr;
 }
 
-void CSystemMessageBox::DrawMessageText(SurfaceEntity* surface, const std::string& text) {
-    const int h = surface->MeasureText(text.c_str(), m_textWidth);
-    surface->DrawWrappedText(text.c_str(), std::max(0, (m_textHeight - h) / 2));
+void CSystemMessageBox::DrawMessageText(SurfaceEntity* surface, const Markup& text) {
+    const int h = surface->MeasureText(text, m_textWidth);
+    surface->DrawWrappedText(text, std::max(0, (m_textHeight - h) / 2));
     surface->Refresh();
 }
 
@@ -219,10 +219,9 @@ void CSystemMessageBox::StartCountdown(int seconds) {
 
 void CSystemMessageBox::DrawCount() {
     if (!m_countLabel) return;
-    char s[16];
-    std::snprintf(s, sizeof s, "%d", m_seconds);
     m_countLabel->Clear();
-    m_countLabel->DrawTextCentred(m_countLabel->GetSurfaceWidth() / 2, m_countLabel->GetSurfaceHeight() / 2, s);
+    m_countLabel->DrawTextCentred(m_countLabel->GetSurfaceWidth() / 2, m_countLabel->GetSurfaceHeight() / 2,
+                                  FormatMarkup("%d", m_seconds));
     m_countLabel->Refresh();
 }
 
@@ -293,7 +292,7 @@ void CSystemMessageBox::DrawTitle() {
     if (!t) return;
     t->Clear();
     t->SetFont(12, 400, "宋体");
-    t->DrawTextAt(5, 6, GetTitle().c_str());
+    t->DrawTextAt(5, 6, GetTitle());
     t->Refresh();
 }
 

@@ -54,8 +54,8 @@ public:
     virtual void StartCountdown(int seconds);
     virtual void SetIcon(const char* name);
     // Answers 0 for the standard layout; a derived box that answers 1 has set the text size.
-    virtual int MeasureText(SurfaceEntity* surface, const std::string& text, int fontSize);
-    virtual void DrawMessageText(SurfaceEntity* surface, const std::string& text);
+    virtual int MeasureText(SurfaceEntity* surface, const Markup& text, int fontSize);
+    virtual void DrawMessageText(SurfaceEntity* surface, const Markup& text);
     virtual int GetOkButtonHeight();
     virtual int GetTextHeight() { return m_textHeight; }
     virtual int GetTextWidth() { return m_textWidth; }
@@ -66,7 +66,7 @@ public:
     virtual int GetPadding() { return GetFontSize() * 3 / 2; }
     virtual int GetMargin() { return GetFontSize(); }
     virtual const char* GetSkinName() { return "系统信息框模板"; }
-    virtual std::string GetTitleText();
+    virtual Markup GetTitleText();
     virtual void OnTimerTick();
     // byUser: the OK button or the close button, not the countdown; only the user's click opens
     // the link.

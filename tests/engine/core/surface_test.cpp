@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/test_markup.h"
 #include "engine/core/scene_fixture.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/pixel_fixtures.h"
@@ -297,8 +298,8 @@ TEST_F(SurfaceTest, WrappedTextEndsItsLastLineInDots) {
     const char text[] = {'a', 'b', char(0xB0), 0};
     char* heap = static_cast<char*>(std::malloc(sizeof text));
     std::memcpy(heap, text, sizeof text);
-    s->DrawWrappedText(heap, 0);
-    s->DrawTextCentred(20, 10, heap);
+    s->DrawWrappedText(TestMarkup(heap), 0);
+    s->DrawTextCentred(20, 10, TestMarkup(heap));
     std::free(heap);
     EXPECT_EQ(glyphs.Text(), "abab");
 }

@@ -266,7 +266,7 @@ TEST_F(ButtonTest, TextButtonDrawing) {
     b->DrawState(1);
     b->SetCaption("Cancel");
     EXPECT_EQ(b->GetLook(), 0);
-    EXPECT_EQ(b->GetCaption(), "Cancel");
+    EXPECT_EQ(b->GetCaption().str(), "Cancel");
 }
 
 }  // namespace

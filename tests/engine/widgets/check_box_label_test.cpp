@@ -1,3 +1,4 @@
+#include "tests/support/test_markup.h"
 #include "engine/widgets/check_box.h"
 
 #include <cstring>
@@ -125,9 +126,9 @@ protected:
         b->MoveTo(x, y);
         return Show(b);
     }
-    Label* MakeTip(SceneEntity* target, const char* text, int32_t max = 120) {
+    Label* MakeTip(SceneEntity* target, const std::string& text, int32_t max = 120) {
         auto* tip = Add(new Label);
-        tip->AttachTo(target, text, max);
+        tip->AttachTo(target, TestMarkup(text), max);
         return tip;
     }
 };

@@ -1,3 +1,4 @@
+#include "tests/support/test_markup.h"
 #include "engine/widgets/menu.h"
 
 #include <string>
@@ -20,7 +21,7 @@ protected:
         m->Create(200, 20, 12, 0xFFFFFF);
         m->MoveTo(300, 300);
         for (int i = 0; i < items; ++i)
-            m->AddItem(("item" + std::to_string(i)).c_str(), {root->GetId(), PICK, i, 0}, 0x000000);
+            m->AddItem(TestMarkup("item" + std::to_string(i)), {root->GetId(), PICK, i, 0}, 0x000000);
         return Show(m);
     }
 };
@@ -158,8 +159,8 @@ TEST_F(PromptTest, ButtonsPostTheirMessagesAndClose) {
     for (const Case& c : cases) {
         events.clear();
         PromptBox* b = MakeBox(true, true, 5);
-        EXPECT_EQ(b->GetOkButton()->GetCaption(), "确定");
-        EXPECT_EQ(b->GetCancelButton()->GetCaption(), "取消");
+        EXPECT_EQ(b->GetOkButton()->GetCaption().str(), "确定");
+        EXPECT_EQ(b->GetCancelButton()->GetCaption().str(), "取消");
         const uint32_t boxId = b->GetId();
         Click(c.x, 330);
         Settle();

@@ -1,6 +1,15 @@
 #include <string>
 #include <vector>
+#include "engine/core/scene_object.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/dialog_box.h"
+#include "engine/widgets/label.h"
+#include "engine/widgets/labelled_object_holder.h"
+#include "engine/widgets/progress_bar.h"
 #include "engine/widgets/rich_text_markup.h"
+#include "engine/widgets/rich_text_view.h"
+#include "engine/widgets/text_button.h"
 #include "rich_text_fixture.h"
 #include "support/outside_text.h"
 #include "support/test_markup.h"
@@ -149,6 +158,61 @@ TEST(RichTextMarkup, CutsOnCharacterBoundaries) {
 static_assert(!std::is_convertible_v<std::string, Markup>);
 static_assert(!std::is_constructible_v<Markup, std::string>);
 static_assert(!std::is_constructible_v<Markup, const char*>);
+
+// A literal is read whole when the program is built: a char array filled at run time is none.
+char g_filledAtRunTime[16];
+constexpr char kWritten[] = "<c=255>";
+template <auto& Text>
+concept LiteralMarkup = requires {
+    typename std::bool_constant<(Markup(Text), true)>;
+};
+static_assert(LiteralMarkup<kWritten>);
+static_assert(!LiteralMarkup<g_filledAtRunTime>);
+
+// A format is a literal, never a Markup: escaped outside text may hold a '%' the formatter reads.
+template <typename F>
+concept FormatsWith = requires(const F& format) {
+    FormatMarkup(format, 1);
+};
+static_assert(FormatsWith<MarkupFormat>);
+static_assert(!FormatsWith<Markup>);
+static_assert(!FormatsWith<std::string>);
+static_assert(!FormatsWith<const char*>);
+
+// Every reader of markup takes a Markup: a plain string does not compile.
+template <typename T>
+concept ReadByAReader = requires(T t, SurfaceEntity& s, Label& l, TextButton& b, DialogBox& d, Button& pb,
+                                 ProgressBar& p, SceneObject& o, LabeledObjectHolder& h) {
+    s.DrawTextAt(0, 0, t);
+    s.DrawTextCentred(0, 0, t);
+    s.DrawWrappedText(t, 0);
+    s.DrawFittedText(t, 0, 0, 0);
+    s.MeasureText(t, 0);
+    s.ResizeToText(t, 0);
+    l.SetText(t, 0);
+    b.SetCaption(t);
+    d.SetTitle(t);
+    pb.DrawCaption(t, 0, 0);
+    p.SetCaption(t, 0, 0);
+    o.ShowSystemBoard(t, 0);
+    h.DrawLabel(t, 0, 0);
+};
+static_assert(ReadByAReader<const Markup&>);
+static_assert(!ReadByAReader<const char*>);
+static_assert(!ReadByAReader<std::string>);
+template <typename T>
+concept ReadAsOne = requires(T t, SurfaceEntity& s) {
+    s.DrawTextAt(0, 0, t);
+};
+template <typename T>
+concept ReadByAView = requires(T t, RichTextView& v) {
+    v.AppendText(t);
+};
+template <typename T>
+concept FreedByAView = requires(T t, RichTextView& v) {
+    v.AppendTextAndFree(t);
+};
+static_assert(!ReadAsOne<char*> && !ReadByAView<const char*> && !FreedByAView<char*>);
 
 TEST(MarkupEscape, EveryTextFullOfTagsAndLinksShowsAsTyped) {
     const std::string texts[] = {

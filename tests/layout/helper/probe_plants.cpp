@@ -59,7 +59,7 @@ CMahjongCardLayer* HandTile(ObjectModule* objects, int seat) {
 }
 
 // Draws the settings label again: moved right by `shift`, in `colour`, `size` px high.
-bool Relabel(CKwzpSettingsBoard* settings, int box, const char* text, int x, int y, uint32_t colour, int size) {
+bool Relabel(CKwzpSettingsBoard* settings, int box, const Markup& text, int x, int y, uint32_t colour, int size) {
     SurfaceEntity* label = settings ? settings->GetLabel(box) : nullptr;
     if (!label) return false;
     label->Clear();
@@ -228,8 +228,8 @@ bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width)
         label->Clear();
         label->SetFont(12, 400, WIDGET_FACE);
         label->SetTextColour(row->GetTextColor(), 1.0);
-        label->DrawTextAt(8, 6, t[0].c_str());
-        label->DrawTextAt(8 + 6, 6, t[1].c_str());
+        label->DrawTextAt(8, 6, EscapeRichText(t[0]));
+        label->DrawTextAt(8 + 6, 6, EscapeRichText(t[1]));
         label->Refresh();
     } else if (plant == "hand_crowded") {
         // The own hand's tiles 0.6 of a tile apart (each on 40% of the next).
