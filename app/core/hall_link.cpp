@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/core/game_app.h"
-#include "engine/widgets/rich_text_markup.h"
 #include "net/qfx_codec.h"
 #include "net/qfx_log.h"
 #include "platform/bytes.h"
@@ -98,10 +97,6 @@ size_t HallSignRequests::Count() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_requests.size();
 }
-
-// ---- markup from the web ----
-
-std::string StripLinkTags(const std::string& markup) { return StripRichTextLinks(markup); }
 
 // ---- the application's side ----
 

@@ -83,7 +83,3 @@ private:
     std::mutex m_lock;
     std::vector<std::unique_ptr<Request>> m_requests;
 };
-
-// Removes every tag that could make a link from a markup text, reading it as the rich-text view
-// does, so that a text from the web cannot put links into the chat pane (see StripRichTextLinks).
-std::string StripLinkTags(const std::string& markup);

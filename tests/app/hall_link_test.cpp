@@ -442,8 +442,8 @@ TEST(NoticeMarkup, LinkTagsAreStripped) {
         {"a<>b#rc<z=pic>", "a<>b#rc<z=pic>"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StripLinkTags(c.in), c.out) << c.in;
-        EXPECT_EQ(LinksIn(StripLinkTags(c.in)), 0) << c.in;
+        EXPECT_EQ(StripRichTextLinks(c.in), c.out) << c.in;
+        EXPECT_EQ(LinksIn(StripRichTextLinks(c.in)), 0) << c.in;
     }
     // The counter does see the links those texts hide.
     EXPECT_EQ(LinksIn(cases[7].in), 1);
@@ -463,9 +463,9 @@ TEST(NoticeMarkup, NoStrippedTextOpensALink) {
         std::string text;
         const int count = 1 + static_cast<int>(random() % 14);
         for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
-        const std::string stripped = StripLinkTags(text);
+        const std::string stripped = StripRichTextLinks(text);
         ASSERT_EQ(LinksIn(stripped), 0) << "from: " << text << " to: " << stripped;
-        ASSERT_EQ(StripLinkTags(stripped), stripped) << text;
+        ASSERT_EQ(StripRichTextLinks(stripped), stripped) << text;
         std::string lower = text;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (lower.find("url") == std::string::npos) {
