@@ -172,9 +172,7 @@ public:
     // After the deal: sort, clock, turn, panels, the face-down wall tile, then the ting phase.
     // animated 0: the hand is sorted at once (play is already under way).
     void FinishDeal(bool animated = true);
-    // A move of the round that comes while the dice roll or the tiles are dealt (a server quicker
-    // than the animation) finds the table dealt: the dice and the deal end at once.
-    void FinishDealNow();
+    void FinishDealNow() override;
     // Slides the control panel to its tucked place at the board's left edge.
     void TuckControlPanel();
     void GroupRevealedTiles();

@@ -40,6 +40,11 @@ bool CMahjongBoard::IsLookOn() {
     return app && app->IsLookOn();
 }
 
+bool CMahjongBoard::IsReplay() {
+    CGameApp* app = GetGameApp();
+    return app && app->IsReplayMode();
+}
+
 void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
     if (!ev) return;
     switch (ev->code) {

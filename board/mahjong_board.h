@@ -330,6 +330,11 @@ public:
     // Where a round's start stands: 1 the dice roll, 2 the tiles are dealt and the deal's end is
     // pending, 3 the deal was ended early and its own end event is still to come, 0 play.
     int32_t m_dealStage = 0;
+    // A move of the round that comes while the dice roll or the tiles are dealt (a server quicker
+    // than the animation, a replay stepped or sought past them) finds the table dealt: the dice and
+    // the deal end at once, and their late ends deal nothing over it. Each move's handler calls it
+    // first; this game's board does it (CKwzpBoard).
+    virtual void FinishDealNow() {}
 
     // A chair of the table.
     bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount && chair < kSeats; }
@@ -355,6 +360,8 @@ protected:
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
     int MyChair();
     bool IsLookOn();
+    // The board plays a replay: its viewer makes no move, the recorded round's moves are all there.
+    bool IsReplay();
     bool ValidSeat(int seat) const { return seat >= 0 && seat < kSeats; }
     void ApplyTile(CKwzpCardLayer* t);
     // Every sprite in use back to the pool, every tile array emptied, the wall stood up again.

@@ -123,6 +123,8 @@ void CMahjongBoard::OnClockTick() {
     const int t = Clock().GetClockSeconds();
     if (t < 0) return;
     if (t == 0) {
+        // A replay's time-outs were played (or not) when it was recorded.
+        if (IsReplay()) return;
         if (m_turnTicks == 0) OnTurnTimeout();
         ++m_turnTicks;
         if (m_turnTicks % 10 == 3) Requests().SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
@@ -130,7 +132,7 @@ void CMahjongBoard::OnClockTick() {
     }
     m_turnTicks = 0;
     Clock().TickClock();
-    if (!IsLookOn() && m_autoPlay) AutoPlayStep();
+    if (!IsLookOn() && !IsReplay() && m_autoPlay) AutoPlayStep();
 }
 
 void CMahjongBoard::OnAskCardView() {
@@ -232,6 +234,8 @@ void CKwzpBoard::OnClockTick() {
     const int t = Clock().GetClockSeconds();
     if (t < 0) return;
     if (t == 0) {
+        // A replay's time-outs were played (or not) when it was recorded.
+        if (IsReplay()) return;
         if (m_turnTicks == 0) OnTurnTimeout();
         ++m_turnTicks;
         if (m_turnTicks % 10 == 0) Requests().SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
@@ -239,7 +243,7 @@ void CKwzpBoard::OnClockTick() {
     }
     m_turnTicks = 0;
     Clock().TickClock();
-    if (IsLookOn()) return;
+    if (IsLookOn() || IsReplay()) return;
     const int my = MyChair();
     // A declared player is moved by the declaration's own rule, unless a hu or gang is open.
     if ((m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) && !ClaimRow().ClaimButtonOn(4) &&

@@ -82,12 +82,14 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
 }
 
 void CMahjongBoard::OnPeng(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     NtfClaimCall r;
     if (!Record(payload, length).Read(r) || !ValidChair(r.chair)) return;
     PlayVoice(Seats().ChairToSeat(r.chair), Sound().GetVoiceKey(1));
 }
 
 void CMahjongBoard::OnChi(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     NtfClaimCall r;
     if (!Record(payload, length).Read(r) || !ValidChair(r.chair)) return;
     PlayVoice(Seats().ChairToSeat(r.chair), Sound().GetVoiceKey(9));
@@ -95,6 +97,7 @@ void CMahjongBoard::OnChi(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     NtfGangCall r{};
     const bool whole = Record(payload, length).Read(r);
     const int chair = r.chair, robbed = r.robbedChair, tile = r.tile, kind = r.kind;
@@ -146,11 +149,18 @@ void LayClaimedMeld(Board* b, const uint8_t* payload, uint32_t length, int kind)
 
 }  // namespace
 
-void CMahjongBoard::OnPengLaid(const uint8_t* payload, uint32_t length) { LayClaimedMeld(this, payload, length, 1); }
+void CMahjongBoard::OnPengLaid(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
+    LayClaimedMeld(this, payload, length, 1);
+}
 
-void CMahjongBoard::OnChiLaid(const uint8_t* payload, uint32_t length) { LayClaimedMeld(this, payload, length, 3); }
+void CMahjongBoard::OnChiLaid(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
+    LayClaimedMeld(this, payload, length, 3);
+}
 
 void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     const size_t need = id == 229197 ? kConcealedGangLaidBytes : kMeldLaidBytes;
     NtfMeldLaid m;
     int32_t w[MP_WORDS];
@@ -191,6 +201,7 @@ void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t l
 void CKwzpBoard::OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) { ShowGangLaid(id, payload, length); }
 
 void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     NtfFlower r{};
     const bool whole = Record(payload, length).Read(r);
     const int chair = r.chair, flower = r.flower, replacement = r.replacementTile, position = r.replacementPosition;
@@ -220,6 +231,7 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     // The clamp below guards the record's array only while the two sizes agree.
     static_assert(kShownTilesMax == kTileListSize);
     NtfTilesShown r;

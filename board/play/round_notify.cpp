@@ -178,6 +178,7 @@ void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     NtfWin r{};
     const size_t got = Record(payload, length).ReadPrefix(r);
     if (got < sizeof r.head) return;
@@ -258,6 +259,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     // The round is over: the server lets no onlooker see the next hand unasked.
     m_lookOnAsks.ForgetAll();
     NtfRoundResult r;

@@ -145,6 +145,7 @@ protected:
         ASSERT_EQ(board->DiscardAt(slot), 1) << tile;
         Thrown(kOwnChair, tile);
     }
+    void RecordFirstTurnGang(std::string* name, std::string* liveEnd);
 };
 
 TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
@@ -286,8 +287,8 @@ TEST_F(OwnClaimsReplay, AWinAfterTheOwnTingDeclarationIsLaidDownFaceUp) {
 }
 
 // The own chair deals with four m1 and lays them as a concealed gang on its first turn, then pengs
-// p2: the replay's end shows both melds as the live table did.
-TEST_F(OwnClaimsReplay, AConcealedGangOnTheDealersFirstTurnIsInTheReplay) {
+// p2. The recorder's file (its name, GBK) and the live table's end.
+void OwnClaimsReplay::RecordFirstTurnGang(std::string* name, std::string* liveEnd) {
     using namespace kwzp_record;
     Start(false);
     Bytes start = RoundStart({T(0, 1, 0), T(0, 1, 1), T(0, 1, 2), T(0, 1, 3), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0),
@@ -315,10 +316,16 @@ TEST_F(OwnClaimsReplay, AConcealedGangOnTheDealersFirstTurnIsInTheReplay) {
     EXPECT_EQ(std::count(ownMelds.begin(), ownMelds.end(), '/'), 4 + 3) << live;
     Live(211080, RecordWords(RESULT_BASE_BYTES / 4));
     ASSERT_EQ(Files().size(), 1u);
-    const std::string liveEnd = TableView(board);
-    const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
+    *liveEnd = TableView(board);
+    *name = plat::Utf8ToGbk(Files()[0].filename().string());
     Stop();
+}
 
+// The replay's end shows both melds of RecordFirstTurnGang as the live table did.
+TEST_F(OwnClaimsReplay, AConcealedGangOnTheDealersFirstTurnIsInTheReplay) {
+    std::string name, liveEnd;
+    RecordFirstTurnGang(&name, &liveEnd);
+    if (HasFatalFailure()) return;
     OpenReplay(FolderText() + name);
     ASSERT_TRUE(replay->Image().IsLoaded());
     Run(12000);
@@ -343,6 +350,106 @@ TEST_F(OwnClaimsReplay, AConcealedGangOnTheDealersFirstTurnIsInTheReplay) {
     board->PrepareNextRound();
     EXPECT_FALSE(board->m_btnStartGame->IsActive());
     EXPECT_FALSE(board->m_sloganSurface->IsActive());
+}
+
+// Every way to a record of the first-turn gang's replay shows the table that stepping forward,
+// with each step's dice, deal and sorting over before the next, shows there: stepping at any
+// pace, stepping back, the progress bar either way, and quick steps after 重播 or a fresh open.
+TEST_F(OwnClaimsReplay, EveryWayToARecordShowsTheTableOfSlowSteps) {
+    std::string name, liveEnd;
+    RecordFirstTurnGang(&name, &liveEnd);
+    if (HasFatalFailure()) return;
+    const std::string path = FolderText() + name;
+    OpenReplay(path);
+    ASSERT_TRUE(replay->Image().IsLoaded());
+    // Longer than the dice, the deal and the opening ting phase together.
+    constexpr uint32_t kSettle = 8000;
+    const uint32_t count = replay->Image().RecordCount();
+    std::map<uint32_t, std::string> slow;
+    Run(kSettle);
+    slow[replay->GetRecordIndex()] = TableView(board);
+    while (replay->GetRecordIndex() < count) {
+        replay->OnNextStep();
+        Run(kSettle);
+        slow[replay->GetRecordIndex()] = TableView(board);
+    }
+    ASSERT_EQ(slow.rbegin()->second, liveEnd);
+    // The gang is laid by the record after the round's start: the comparisons cross it.
+    const auto concealedGang = [](const std::string& table) {
+        const size_t own = table.find("seat 3 standing");
+        return table.find("-1/2 0/2", own) != std::string::npos;
+    };
+    uint32_t gangAt = 0;
+    for (const auto& [index, table] : slow)
+        if (!gangAt && concealedGang(table)) gangAt = index;
+    ASSERT_GE(gangAt, 2u) << slow.begin()->second;
+
+    auto steps = [this, count](uint32_t to, uint32_t paceMs) {
+        while (replay->GetRecordIndex() < std::min(to, count)) {
+            replay->OnNextStep();
+            Run(paceMs);
+        }
+    };
+    // The bar released at the record's time (the end for the last).
+    auto bar = [this, count](uint32_t record) {
+        const ReplayImage& image = replay->Image();
+        const double value = record < count ? double(image.Record(record).timeMs) / image.Duration() : 1.0;
+        const ObjectEvent release =
+            MakeObjectEvent(replay->GetId(), EVT_REPLAY_BAR_RELEASE, reinterpret_cast<intptr_t>(&value), 0);
+        replay->HandleEvent(&release);
+    };
+    // Each way from where it starts to record `to`.
+    const std::vector<std::pair<const char*, std::function<void(uint32_t)>>> ways = {
+        {"opened, 1.2 s a step",
+         [&](uint32_t to) {
+             replay->LoadFile(path);
+             steps(to, 1200);
+         }},
+        {"opened, 0.35 s a step",
+         [&](uint32_t to) {
+             replay->LoadFile(path);
+             steps(to, 350);
+         }},
+        {"重播, quick steps",
+         [&](uint32_t to) {
+             replay->Reset();
+             steps(to, 0);
+         }},
+        {"上一步 from the record after it",
+         [&](uint32_t to) {
+             replay->Reset();
+             steps(to + 1, 1200);
+             replay->OnPreviousStep();
+         }},
+        {"上一步 twice, quickly",
+         [&](uint32_t to) {
+             replay->Reset();
+             Run(kSettle);
+             steps(to + 2, 0);
+             replay->OnPreviousStep();
+             replay->OnPreviousStep();
+         }},
+        {"the bar dragged back from the end",
+         [&](uint32_t to) {
+             replay->Reset();
+             steps(count, 0);
+             Run(kSettle);
+             bar(to);
+         }},
+        {"the bar dragged forward from the opening",
+         [&](uint32_t to) {
+             replay->LoadFile(path);
+             bar(to);
+         }},
+    };
+    for (const auto& [way, go] : ways)
+        for (uint32_t to = 1; to <= count; ++to) {
+            go(to);
+            Run(kSettle);
+            const uint32_t at = replay->GetRecordIndex();
+            if (at == 0 || at > count) continue;  // the bar has no place for a record of the same time
+            EXPECT_EQ(TableView(board), slow[at]) << way << ", record " << at << " (the gang at " << gangAt << ")";
+        }
 }
 
 TEST_F(OwnClaimsReplay, AClaimDecidedByTheServersWaitIsRecordedAfterThatNotification) {

@@ -19,7 +19,10 @@ namespace {
 // The main view's match buttons and the result dialog's page buttons.
 constexpr uint32_t kSignUp = 80000039, kAwardPage = 80000098, kExchangePage = 80000099;
 // The replay board's own buttons.
-constexpr uint32_t kReplayPlay = 80000001, kReplayNext = 80000005;
+constexpr uint32_t kReplayPlay = 80000001, kReplayReset = 80000003, kReplayPrev = 80000004, kReplayNext = 80000005;
+// A person's pace between two steps, and a wait longer than the dice, the deal and the opening
+// ting phase together.
+constexpr int kStepPaceMs = 1500, kRoundStartMs = 7000;
 constexpr int kMatchOver = 2;
 
 double Seconds(uint64_t since) { return double(plat::SteadyMs() - since) / 1000.0; }
@@ -172,6 +175,60 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
     return true;
 }
 
+// Back across a first-turn gang: from the replay's start (重播) stepped at a person's pace until the
+// own seat has a meld before anything is discarded, one step on, then 上一步 (the board plays the
+// file again from its start, all at once): once whatever that started has had time to end, the
+// table must be the one the same record showed forward. A replay with no such meld is not stepped
+// back. Shots: "08-replay-first-turn-meld", "09-replay-stepped-back". (The log's texts stay ASCII:
+// the program's narrow text is GBK.)
+bool CheckStepBack(const MatchHooks& h, int replaySeat) {
+    if (!h.clickButton(kReplayReset)) return h.fail("the replay board shows no reset button");
+    if (!WaitFor(
+            h, "replay's first record after its reset", [](const WindowMap& m) { return m.replayNext == 1; }, 20))
+        return false;
+    Sleep(kRoundStartMs);
+    auto stepTo = [&h](int next, uint32_t button) {
+        if (!h.clickButton(button)) return h.fail("the replay board shows no button to record " + std::to_string(next));
+        if (!WaitFor(
+                h, "replay's record " + std::to_string(next),
+                [next](const WindowMap& m) { return m.replayNext == next; }, 10))
+            return false;
+        Sleep(kStepPaceMs);
+        return h.refresh();
+    };
+    if (!h.refresh()) return false;
+    auto ownMeld = [replaySeat](const WindowMap& m) {
+        return std::any_of(m.melds.begin(), m.melds.end(),
+                           [replaySeat](const MapMeldTile& t) { return t.seat == replaySeat; });
+    };
+    while (!ownMeld(h.map())) {
+        const WindowMap& m = h.map();
+        if (!m.discards.empty() || m.replayNext + 1 >= m.replayCount) {
+            std::printf("window check: the replay has no own meld before the first discard: not stepped back\n");
+            return true;
+        }
+        if (!stepTo(m.replayNext + 1, kReplayNext)) return false;
+    }
+    const WindowMap forward = h.map();
+    const int at = forward.replayNext;
+    if (const std::string face = OwnHandFaceProblem(forward, replaySeat); !face.empty())
+        return h.fail(face + " at record " + std::to_string(at));
+    h.shot("08-replay-first-turn-meld");
+    if (!stepTo(at + 1, kReplayNext) || !stepTo(at, kReplayPrev)) return false;
+    Sleep(kRoundStartMs - kStepPaceMs);
+    if (!h.refresh()) return false;
+    h.shot("09-replay-stepped-back");
+    const std::string record = "record " + std::to_string(at);
+    if (const std::string problem = TableProblem(forward, replaySeat, record + " reached forward showed", h.map(),
+                                                 replaySeat, "after a step back to " + record + " the replay shows");
+        !problem.empty())
+        return h.fail(problem);
+    std::printf("window check: stepped back across the first-turn meld to %s, the replay shows the table reached "
+                "forward (%zu melded tiles)\n",
+                record.c_str(), h.map().melds.size());
+    return true;
+}
+
 bool CheckReplayEnd(const MatchHooks& h, const std::string& liveEnd, int replaySeat) {
     std::ifstream in(liveEnd, std::ios::binary);
     std::stringstream text;
@@ -220,7 +277,8 @@ bool CheckReplayEnd(const MatchHooks& h, const std::string& liveEnd, int replayS
     std::printf("window check: the replay's end shows the live table's end%s (%zu melded tiles, %zu discards)\n",
                 round >= 0 ? (" of round " + std::to_string(round)).c_str() : "", h.map().melds.size(),
                 h.map().discards.size());
-    return true;
+    std::fflush(stdout);
+    return CheckStepBack(h, replaySeat);
 }
 
 bool CheckReplayBoard(const MatchHooks& h, int timeoutS, const std::string& liveEnd) {

@@ -46,7 +46,10 @@ bool PlayMatch(const MatchHooks& hooks, const std::string& db, int matchId, int 
 // The replay board of `kwzp --replay FILE`: shown with the round's tiles, then stepped forward.
 // Shots: "05-replay-start", "06-replay-steps".
 // With `liveEnd` (a screen map of the live round's end with an "endseat SEAT" line, "" none) the
-// replay is then played to its end, which must show that table (TableEndProblem).
+// replay is then played to its end, which must show that table (TableEndProblem), and played again
+// from its start: when the own seat lays a meld before the first discard (a first-turn gang), the
+// replay is stepped one record past it and back, and must show the table that record showed
+// forward. Shots: "07-replay-end", "08-replay-first-turn-meld", "09-replay-stepped-back".
 bool CheckReplayBoard(const MatchHooks& hooks, int timeoutS, const std::string& liveEnd = "");
 
 // The user's hand tiles on the map, as "tile code" words in screen order (what a step changes).

@@ -308,6 +308,11 @@ std::string Tiles(const std::vector<int>& tiles) {
 }  // namespace
 
 std::string TableEndProblem(const WindowMap& live, int liveSeat, const WindowMap& replay, int replaySeat) {
+    return TableProblem(live, liveSeat, "the live table ended with", replay, replaySeat, "the replay's end shows");
+}
+
+std::string TableProblem(const WindowMap& live, int liveSeat, const std::string& liveName, const WindowMap& replay,
+                         int replaySeat, const std::string& replayName) {
     if (liveSeat < 0 || replaySeat < 0) return "the own seat of the live table or of the replay is unknown";
     SeatPiles a, b;
     PilesOf(live, liveSeat, &a);
@@ -331,8 +336,8 @@ std::string TableEndProblem(const WindowMap& live, int liveSeat, const WindowMap
             const std::vector<int>& lt = l == p.live.end() ? none : l->second;
             const std::vector<int>& rt = r == p.replay.end() ? none : r->second;
             if (lt != rt)
-                return std::string("the replay's end shows the ") + p.what + " of the seat " + std::to_string(seat) +
-                       " after the own as" + Tiles(rt) + ", the live table ended with" + Tiles(lt);
+                return replayName + " the " + p.what + " of the seat " + std::to_string(seat) + " after the own as" +
+                       Tiles(rt) + ", " + liveName + Tiles(lt);
         }
     return "";
 }

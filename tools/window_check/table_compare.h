@@ -78,6 +78,10 @@ std::string PlayerCardProblem(const WindowMap& map, const AccountFigures& accoun
 // faces shown); else the first difference. Seats are counted from the own seat of each
 // (`liveSeat`, `replaySeat`: the map's seat numbers).
 std::string TableEndProblem(const WindowMap& live, int liveSeat, const WindowMap& replay, int replaySeat);
+// The same of any two tables, each named in the difference ("<replayName> the melds ... as ...,
+// <liveName> ...").
+std::string TableProblem(const WindowMap& live, int liveSeat, const std::string& liveName, const WindowMap& replay,
+                         int replaySeat, const std::string& replayName);
 
 // "" when a replay's own hand (the map's `seat`) shows every face: its standing tiles, or once it
 // was laid down after a hu, its laid tiles; else what is wrong. Another seat's standing hand is

@@ -86,6 +86,8 @@ constexpr uint32_t kAutoPlayButton = 80001139;
 constexpr int kAutoPlayAfterTimeoutSeconds = 15;
 // A new round's table must be fresh this soon after the server started it.
 constexpr int kFreshSeconds = 12;
+// How long a session's dealer looks at the dealt hand before the first discard.
+constexpr double kDealerLookSeconds = 6;
 // A claim click must have shown its effect (or its refusal) this soon.
 constexpr int kClaimEffectSeconds = 8;
 // Draws the server found not asked for that a busy client on auto-play (its turns played after a
@@ -386,6 +388,7 @@ private:
                 std::printf("window check: round %d: a fresh table after %.1f s (wall %d)\n", m_freshRound,
                             Seconds(m_freshSince), m_map.wall);
                 m_freshSince = 0;
+                m_freshTableAt = Now();
                 m_previousHand = OwnHandIds(m_map);
                 m_roundSeat = m_map.OwnSeat();
             } else if (Seconds(m_freshSince) > kFreshSeconds) {
@@ -477,6 +480,11 @@ private:
         if (ClickButton(kResultOk)) return Count("result");
         if (ClickButton(kStart)) return Count("start");
         const std::vector<MapTile> own = m_map.OwnTiles();
+        // A session's dealer looks at the dealt hand before the first discard: the first turn's
+        // offers (the seeded first round's concealed gang, stepped back across in its replay) come
+        // once the deal and the opening decision are over.
+        if (SessionPolicy() && own.size() == 14 && m_freshTableAt && Seconds(m_freshTableAt) < kDealerLookSeconds)
+            return false;
         if (own.size() % 3 == 2) {
             const MapTile* pick = &own[DiscardChoice(own, m_sameDiscard)];
             if (SessionPolicy()) {
@@ -1072,6 +1080,7 @@ private:
     uint64_t m_lastTimeout = 0;  // the user's last time-out in the server's log; 0 none
     int m_roundStarts = 0, m_startsUnderResult = 0, m_freshRound = 0;
     uint64_t m_freshSince = 0;        // a round start whose fresh table is awaited; 0 none
+    uint64_t m_freshTableAt = 0;      // when the latest round's fresh table was seen; 0 never
     std::vector<int> m_previousHand;  // the last hand the user held
     int m_roundsBefore = -1;          // the user's settled rounds before this run
     int m_ownSeat = -1;               // the seat of the user's clickable tiles, last seen
