@@ -224,6 +224,14 @@ protected:
         m_app->Launch().serverPort = m_port;
     }
     void StopServer(int signal = SIGTERM) { StopServerProcess(&m_pid, signal); }
+    // The user's account as the server's database holds it (read beside a running server too).
+    srv::Account StoredAccount() {
+        srv::AccountStore store;
+        srv::Account a;
+        EXPECT_TRUE(store.Open((m_home / "kwzp_server.db").string()));
+        EXPECT_TRUE(store.Get(kUser, &a));
+        return a;
+    }
     // The application's own connect and version check (the server may still be starting).
     // Connected means the version check passed: the server speaks the client's version.
     void Connect() {
@@ -384,10 +392,7 @@ TEST_F(AppClientServerTest, TheApplicationPlaysARoundAndItsSilverSurvivesAKilled
     m_app->DisconnectServer();
     StopServer(SIGKILL);
     {
-        srv::AccountStore store;
-        ASSERT_TRUE(store.Open((m_home / "kwzp_server.db").string()));
-        srv::Account a;
-        ASSERT_TRUE(store.Get(kUser, &a));
+        const srv::Account a = StoredAccount();
         EXPECT_EQ(a.silver, expected);
         EXPECT_EQ(a.played, 1);
     }
@@ -443,11 +448,7 @@ TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTh
     EXPECT_EQ(m_app->SeatRecord(1)->silver, expected);
     m_app->DisconnectServer();
     StopServer();
-    srv::AccountStore store;
-    ASSERT_TRUE(store.Open((m_home / "kwzp_server.db").string()));
-    srv::Account a;
-    ASSERT_TRUE(store.Get(kUser, &a));
-    EXPECT_EQ(a.silver, expected);
+    EXPECT_EQ(StoredAccount().silver, expected);
 }
 
 // Two rounds settled, the client closed in the third and started again: the table state it gets
@@ -534,10 +535,7 @@ TEST_F(AppClientServerTest, ATakenSubsidyShowsInTheSeatsSilverAtOnce) {
     ASSERT_EQ(m_app->Connection().TakeDibao(error, 1, 0, amount), 1) << error;
     m_app->OnSubsidyResult(1, error, 1, 0, amount);
     EXPECT_EQ(amount, 2000);
-    srv::AccountStore store;
-    ASSERT_TRUE(store.Open((m_home / "kwzp_server.db").string()));
-    srv::Account a;
-    ASSERT_TRUE(store.Get(kUser, &a));
+    const srv::Account a = StoredAccount();
     EXPECT_EQ(a.silver, 2284);
     EXPECT_TRUE(PumpUntil([&] { return m_app->SeatRecord(1)->silver == a.silver; }, 2000));
     EXPECT_EQ(m_app->SeatRecord(1)->silver, 2284);
