@@ -27,7 +27,6 @@
 using boardplay::ChatLine;
 using boardplay::Connection;
 using boardplay::Format;
-using boardplay::MarkupSafe;
 
 namespace {
 
@@ -149,7 +148,7 @@ void CMahjongBoard::OnAskCardView() {
         StartTimer(kAskAgainMahjongMs, &again);
     }
     ChatLine(app,
-             FormatMarkup(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(MyChair()))));
+             FormatMarkup(" <c=%d>请求%s给我看牌\r\n", 2906200, EscapeName(app->GetDisplayNameAtChair(MyChair()))));
 }
 
 bool CMahjongBoard::AnswerLookOn(int userId, int allow) {
@@ -274,7 +273,7 @@ void CKwzpBoard::OnAskCardView() {
         const ObjectEvent again = MakeObjectEvent(m_btnAskCardView->GetId(), EVT_ENABLED, 0, 0);
         StartTimer(kAskAgainMs, &again);
     }
-    ChatLine(app, FormatMarkup(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(watched))));
+    ChatLine(app, FormatMarkup(" <c=%d>请求%s给我看牌\r\n", 2906200, EscapeName(app->GetDisplayNameAtChair(watched))));
 }
 
 void CKwzpBoard::CreateChangeTableButton() {

@@ -29,8 +29,6 @@ std::string Format(const char* format, ...) {
     return line;
 }
 
-Markup MarkupSafe(const std::string& name) { return EscapeName(name); }
-
 void ChatLine(CGameApp* app, const Markup& markup) {
     if (app) app->SendSystemBarEvent(markup);
 }

@@ -23,9 +23,6 @@ using Record = NotifyPayload;
 CKwzpConnection* Connection(CGameApp* app);
 // printf into a string (GBK texts).
 std::string Format(const char* format, ...);
-// Outside text (a user name) that prints as it is, on one line, in the chat markup: every tag,
-// reset and '#' form in it is escaped and its line breaks are blanks.
-Markup MarkupSafe(const std::string& name);
 // A line for the chat pane.
 void ChatLine(CGameApp* app, const Markup& markup);
 

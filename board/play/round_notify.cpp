@@ -48,7 +48,7 @@ void CMahjongBoard::OnPlayerStarted(int chair) {
     CGameApp* app = GetGameApp();
     if (!app || !ValidChair(chair)) return;
     if (chair != MyChair())
-        ChatLine(app, FormatMarkup("<c=%d> %s 已经开始\r\n", 0x808080, MarkupSafe(app->GetDisplayNameAtChair(chair))));
+        ChatLine(app, FormatMarkup("<c=%d> %s 已经开始\r\n", 0x808080, EscapeName(app->GetDisplayNameAtChair(chair))));
     if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->ShowReady();
 }
 
@@ -155,8 +155,8 @@ void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
     NtfLookOnAnswer r;
     CGameApp* app = GetGameApp();
     if (!Record(payload, length).Read(r) || !app) return;
-    ChatLine(app, FormatMarkup(" <c=%d>%s%s%s看牌 \r\n", 0x2C5858, MarkupSafe(app->GetUserName(r.answererId)),
-                               r.allowed ? Markup("允许") : Markup("禁止"), MarkupSafe(app->GetUserName(r.askerId))));
+    ChatLine(app, FormatMarkup(" <c=%d>%s%s%s看牌 \r\n", 0x2C5858, EscapeName(app->GetUserName(r.answererId)),
+                               r.allowed ? Markup("允许") : Markup("禁止"), EscapeName(app->GetUserName(r.askerId))));
     // The own answer for the own chair, from the box or the user list: what the server now holds.
     if (!IsLookOn() && r.chair == MyChair() && app->GetUserId() == r.answererId) {
         m_lookOnAsks.Answered(r.askerId, r.allowed != 0);
@@ -211,8 +211,8 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     ClaimRow().SetAllClaimButtons(0);
     m_turnPending = 0;
     const int seat = Seats().ChairToSeat(w);
-    const Markup winner = app ? MarkupSafe(app->GetUserNameAtChair(w)) : Markup();
-    const Markup loser = app && ValidChair(other) ? MarkupSafe(app->GetUserNameAtChair(other)) : Markup();
+    const Markup winner = app ? EscapeName(app->GetUserNameAtChair(w)) : Markup();
+    const Markup loser = app && ValidChair(other) ? EscapeName(app->GetUserNameAtChair(other)) : Markup();
     if (kind == 1) {
         PlayVoice(seat, Sound().GetVoiceKey(std::rand() % 2 == 0 ? 10 : 11));
         const int from = Seats().ChairToSeat(other);
@@ -368,7 +368,7 @@ void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t 
         if (!plate || !plate->IsOffline()) break;
         if (CGameApp* app = GetGameApp())
             ChatLine(app, FormatMarkup(" <z=lm系统通知> <c=%d>%s重新回到了游戏!\r\n", GetConfigInt(50014),
-                                       MarkupSafe(app->GetUserNameAtChair(chair))));
+                                       EscapeName(app->GetUserNameAtChair(chair))));
         plate->SetOffline(0);
         if (Clock().ClockDigits()) {
             Clock().ClockDigits()->Activate();
@@ -395,6 +395,6 @@ void CMahjongBoard::OnPlayerOffline(int userId) {
         Requests().SendGameMsg(kMsgRebuild, nullptr, 0, 0);
         return;
     }
-    ChatLine(app, FormatMarkup(" <z=lm系统通知> <c=%d>%s掉线了!\r\n", 0, MarkupSafe(app->GetUserNameAtChair(chair))));
+    ChatLine(app, FormatMarkup(" <z=lm系统通知> <c=%d>%s掉线了!\r\n", 0, EscapeName(app->GetUserNameAtChair(chair))));
     if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->SetOffline(1);
 }

@@ -21,8 +21,6 @@ std::string OneLine(std::string text) {
 
 std::string CutChatText(const std::string& text, size_t maxBytes) { return CutRichText(text, maxBytes); }
 
-Markup EscapeChatName(const std::string& text) { return EscapeName(text); }
-
 Markup EscapeChatText(const std::string& text) {
     const std::string line = OneLine(text);
     Markup out;

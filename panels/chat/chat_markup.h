@@ -8,8 +8,5 @@
 // rich text's escape; line breaks become blanks; a cut character at the end is dropped.
 Markup EscapeChatText(const std::string& text);
 
-// A name or a server text: everything printed as it is (no faces either), on one line.
-Markup EscapeChatName(const std::string& text);
-
 // The longest prefix of at most maxBytes bytes that ends on a GBK character boundary.
 std::string CutChatText(const std::string& text, size_t maxBytes);

@@ -138,7 +138,7 @@ void CKwzpSystemBar::OnSilverChanged(const uint8_t* record, size_t length) {
     if (chair == m_host->GetMyChair() && !m_host->IsLookOn()) {
         const int kind = Word(record, length, kSilverKindAt);
         if (kind == 3) {
-            const Markup name = EscapeChatName(m_host->GetUserName(Word(record, length, kSilverUserAt)));
+            const Markup name = EscapeName(m_host->GetUserName(Word(record, length, kSilverUserAt)));
             ChatLine(FormatMarkup(" <z=lm系统通知> <c=255>%s<>领取了低保到%s，共<c=255>%d<>两银子 \r\n", name,
                                   Word(record, length, kSilverDestinationAt) ? Markup("后备箱") : Markup("游戏"),
                                   Word(record, length, kSilverAmountAt)));

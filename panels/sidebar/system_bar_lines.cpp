@@ -29,8 +29,8 @@ long long TableOrdinal(int32_t tableNo) { return static_cast<long long>(tableNo)
 
 Markup CGameSystemBar::WelcomeLine() {
     if (!m_host) return {};
-    const Markup room = EscapeChatName(m_host->GetRoomName());
-    const Markup server = EscapeChatName(m_host->GetServerName());
+    const Markup room = EscapeName(m_host->GetRoomName());
+    const Markup server = EscapeName(m_host->GetServerName());
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
         return FormatMarkup(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s\r\n", 10715996, room, server);
     return FormatMarkup(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s 第%lld桌\r\n", 10715996, room, server,
@@ -70,7 +70,7 @@ void CGameSystemBar::ShowChatLine(const uint8_t* record, size_t length) {
     const Markup colour = m_host->IsUserHighlighted(sender)
                               ? Markup(kHighlightTag)
                               : FormatMarkup("<c=%d>", GetConfigInt(CFG_OTHER_TEXT_COLOUR));
-    const Markup name = EscapeChatName(m_host->GetUserName(sender));
+    const Markup name = EscapeName(m_host->GetUserName(sender));
     const Markup text = ChatTextMarkup(Text(record, length, barrec::kChatTextAt));
     ViewLine(FormatMarkup("%s%s说: %s%s\n", prefix, name, colour, text));
 }
@@ -93,7 +93,7 @@ void CGameSystemBar::ShowTableChat(const uint8_t* record, size_t length) {
     if (sender == m_host->GetMyUserId())
         ViewLine(FormatMarkup("%s<c=%d>我说: %s%s", badge, GetConfigInt(CFG_OWN_NAME_COLOUR), colour, text));
     else
-        ViewLine(FormatMarkup("%s<c=%d>%s说: %s%s", badge, GetConfigInt(CFG_OTHER_NAME_COLOUR), EscapeChatName(name),
+        ViewLine(FormatMarkup("%s<c=%d>%s说: %s%s", badge, GetConfigInt(CFG_OTHER_NAME_COLOUR), EscapeName(name),
                               colour, text));
 }
 
@@ -122,7 +122,7 @@ void CGameSystemBar::ShowMemberCharmLines(const uint8_t* record, size_t length) 
         if (!user || !m_host->IsUserMember(user) || points <= 0) continue;
         const int colour = GetConfigInt(CFG_OTHER_NAME_COLOUR);
         ChatLine(FormatMarkup(" <m=lm会员徽章><c=%d>%s<>发动<c=%d>会员积分护身符<>技能，补回<c=%d>%d<>分\r\n", colour,
-                              EscapeChatName(m_host->GetUserName(user)), colour, 255, points));
+                              EscapeName(m_host->GetUserName(user)), colour, 255, points));
     }
 }
 
@@ -136,7 +136,7 @@ void CGameSystemBar::ResetScoresAndRefresh() {
 
 void CGameSystemBar::OnPlayerEntered(const uint8_t* record, size_t length) {
     if (!m_host) return;
-    const Markup name = EscapeChatName(m_host->GetDisplayName(Word(record, length, kUserIdAt)));
+    const Markup name = EscapeName(m_host->GetDisplayName(Word(record, length, kUserIdAt)));
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
         ChatLine(FormatMarkup(" <c=%d>%s进入 \r\n", 255, name));
     else
@@ -147,7 +147,7 @@ void CGameSystemBar::OnPlayerEntered(const uint8_t* record, size_t length) {
 
 void CGameSystemBar::OnPlayerLeft(uint8_t* record, size_t length) {
     if (!m_host || !record) return;
-    const Markup name = EscapeChatName(m_host->GetDisplayName(Word(record, length, kUserIdAt)));
+    const Markup name = EscapeName(m_host->GetDisplayName(Word(record, length, kUserIdAt)));
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
         ChatLine(FormatMarkup(" <c=%d>%s离开 \r\n", 255, name));
     else
@@ -162,14 +162,14 @@ void CGameSystemBar::OnLookerEntered(const uint8_t* record, size_t length) {
     if (!m_host) return;
     const int user = Word(record, length, kUserIdAt);
     if (m_host->IsUserHighlighted(user)) return;
-    ChatLine(FormatMarkup(" <c=%d>%s进入旁观 \r\n", 2906200, EscapeChatName(m_host->GetDisplayName(user))));
+    ChatLine(FormatMarkup(" <c=%d>%s进入旁观 \r\n", 2906200, EscapeName(m_host->GetDisplayName(user))));
 }
 
 void CGameSystemBar::OnLookerLeft(const uint8_t* record, size_t length) {
     if (!m_host) return;
     const int user = Word(record, length, kUserIdAt);
     if (m_host->IsUserHighlighted(user)) return;
-    ChatLine(FormatMarkup(" <c=%d>%s退出旁观 \r\n", 2906200, EscapeChatName(m_host->GetDisplayName(user))));
+    ChatLine(FormatMarkup(" <c=%d>%s退出旁观 \r\n", 2906200, EscapeName(m_host->GetDisplayName(user))));
 }
 
 void CGameSystemBar::OnRandomTableAssigned() {
@@ -195,7 +195,7 @@ void CGameSystemBar::OnTableChanged() {
 }
 
 Markup CGameSystemBar::SilverLine(const uint8_t* record, size_t length) {
-    const Markup name = EscapeChatName(m_host->GetUserName(Word(record, length, kSilverUserAt)));
+    const Markup name = EscapeName(m_host->GetUserName(Word(record, length, kSilverUserAt)));
     const int amount = Word(record, length, kSilverAmountAt), now = Word(record, length, kSilverNowAt);
     const Markup box = Word(record, length, kSilverDestinationAt) ? Markup("后备箱") : Markup("游戏");
     switch (Word(record, length, kSilverKindAt)) {
@@ -255,7 +255,7 @@ void CGameSystemBar::OnLotteryInfo(const uint8_t* r, size_t n) {
 
 void CGameSystemBar::OnLotteryResult(const uint8_t* r, size_t n) {
     if (!r) return;
-    const Markup prize = EscapeChatName(Text(r, n, kLotteryPrizeAt));
+    const Markup prize = EscapeName(Text(r, n, kLotteryPrizeAt));
     const std::string code = Text(r, n, kLotteryCodeAt);
     auto w = [r, n](size_t i) { return Word(r, n, 4 * i); };
     if (w(1) < 0 || (w(1) == 0 && w(2) == 0))
@@ -265,14 +265,13 @@ void CGameSystemBar::OnLotteryResult(const uint8_t* r, size_t n) {
                               w(2), w(3), w(5), w(6), w(7), w(4)));
     else
         ChatLine(FormatMarkup("抽中%s, 代号%s\r\n剩余次数：%d, 已玩局数:%d, 多少局一抽=%d, 最大次数=%d, 已使用=%d\r\n",
-                              prize, EscapeChatName(code), w(3), w(5), w(6), w(7), w(4)));
+                              prize, EscapeName(code), w(3), w(5), w(6), w(7), w(4)));
 }
 
 void CGameSystemBar::OnLotteryBroadcast(const uint8_t* r, size_t n) {
     if (!r || Word(r, n, kBroadcastKindAt) != 1) return;
     ChatLine(FormatMarkup(" <z=lm系统通知> 收到广播[抽奖]\r\n来自:%s, 信息:%s\r\n",
-                          EscapeChatName(Text(r, n, kBroadcastSenderAt)),
-                          EscapeChatText(Text(r, n, kBroadcastMessageAt))));
+                          EscapeName(Text(r, n, kBroadcastSenderAt)), EscapeChatText(Text(r, n, kBroadcastMessageAt))));
 }
 
 void CGameSystemBar::OnServerText(const uint8_t* r, size_t n) {

@@ -136,12 +136,12 @@ TEST_F(ChatNamesTest, EveryLineBuiltFromANamePrintsTheNameAndNoMarkupOfIt) {
 TEST(ChatNames, MarkupSafeNamesPrintAsWritten) {
     for (const char* name : kHostileNames) {
         SCOPED_TRACE(name);
-        const MarkupReader read((boardplay::MarkupSafe(name) + "#r<c=1>").str());
+        const MarkupReader read((EscapeName(name) + "#r<c=1>").str());
         EXPECT_EQ(read.printed, name);
         EXPECT_EQ(read.markup, (std::vector<std::string>{"#r", "c=1"}));
     }
     // A cut two-byte character at the end is dropped: it would swallow what follows.
-    const MarkupReader cut((boardplay::MarkupSafe("ab\xC4") + "#r").str());
+    const MarkupReader cut((EscapeName("ab\xC4") + "#r").str());
     EXPECT_EQ(cut.printed, "ab");
     EXPECT_EQ(cut.markup, std::vector<std::string>{"#r"});
 }
