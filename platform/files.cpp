@@ -112,6 +112,12 @@ std::string ProgramFileName() {
 
 std::string ProgramFolderText() { return FolderText(ProgramFolder()); }
 
+std::string CurrentFolderText() {
+    std::error_code ec;
+    const fs::path folder = fs::current_path(ec);
+    return ec ? std::string() : FolderText(folder);
+}
+
 fs::path MapPath(std::string_view windowsPath, std::string* error) {
     auto refuse = [error](const char* why) {
         if (error) *error = why;
@@ -222,13 +228,16 @@ int OpenRegularFile(const fs::path& p, uint64_t maxBytes, std::string* error) {
     // O_NONBLOCK: opening a named pipe must not hang; it is refused below as not a regular file.
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (error) *error = "the file cannot be opened";
+        if (error)
+            *error = errno == ENOENT || errno == ENOTDIR ? kFileMissing
+                     : errno == EACCES || errno == EPERM ? kFileNotReadable
+                                                         : "the file cannot be opened";
         return -1;
     }
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (!regular || static_cast<uint64_t>(st.st_size) > maxBytes) {
-        if (error) *error = regular ? kFileTooLarge : "not a regular file";
+        if (error) *error = regular ? kFileTooLarge : kFileNotRegular;
         ::close(fd);
         return -1;
     }

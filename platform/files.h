@@ -37,6 +37,10 @@ std::string ProgramFileName();
 // name cannot be written in GBK: relative names then still resolve against the program folder.
 std::string ProgramFolderText();
 
+// The process's current folder as GBK text ending in '/'; empty when it cannot be told (it was
+// removed) or its name cannot be written in GBK.
+std::string CurrentFolderText();
+
 // The Linux path for a Windows-style GBK path. Components that exist are replaced by their
 // on-disk spelling; the first missing one and all after it are kept as written, so the result
 // can name a file still to be created. Empty when the text is not valid GBK, is empty, or is a
@@ -59,8 +63,13 @@ std::vector<DirEntry> ListDirectory(std::string_view windowsPath);
 // that exist keep their mode. True when the folder exists afterwards.
 bool MakeDirectories(std::string_view windowsPath, std::string* error = nullptr);
 
-// The error text of a read refused because the file is larger than maxBytes.
+// The error texts of a read refused because the file is larger than maxBytes, because there is
+// no such file, because the user may not read it, or because it is a folder or another kind of
+// entry. Any other failure to open has a text of its own.
 inline constexpr const char* kFileTooLarge = "the file is too large";
+inline constexpr const char* kFileMissing = "the file does not exist";
+inline constexpr const char* kFileNotReadable = "the file may not be read";
+inline constexpr const char* kFileNotRegular = "not a regular file";
 
 // The whole file, or nullopt when it is missing, unreadable, not a regular file or larger
 // than maxBytes (error: kFileTooLarge).

@@ -315,9 +315,10 @@ bool CGameReplay::LoadFile(const std::string& path) {
     const std::optional<std::string> file = plat::ReadWholeFile(path, kReplayMaxFileBytes, &error);
     if (!file) {
         WriteDailyLog("文件%s 打开失败!", path.c_str());
-        if (error == plat::kFileTooLarge)
-            if (CGameApp* app = App())
-                app->MessageBox(EscapeRichText(kReplayTooLargeText), BoxAction{}, BoxAction{}, 10, 0, nullptr);
+        // The board stays empty: the box says which file and why.
+        if (CGameApp* app = App())
+            app->MessageBox(EscapeRichText(ReplayOpenFailureText(path, error)), BoxAction{}, BoxAction{}, 10, 0,
+                            nullptr);
         return false;
     }
     if (!LoadBuffer(reinterpret_cast<const uint8_t*>(file->data()), file->size())) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/compression.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -31,6 +32,15 @@ void PutText(std::vector<uint8_t>& image, size_t at, size_t width, const std::st
 }  // namespace
 
 const char* const kReplayTooLargeText = "录像文件过大，无法播放!";
+
+std::string ReplayOpenFailureText(const std::string& path, const std::string& error) {
+    if (error == plat::kFileTooLarge) return kReplayTooLargeText;
+    const char* why = error == plat::kFileMissing       ? "文件不存在。"
+                      : error == plat::kFileNotReadable ? "没有读取这个文件的权限。"
+                      : error == plat::kFileNotRegular  ? "这不是一个文件。"
+                                                        : "无法读取这个文件。";
+    return "录像文件" + path + " 打开失败：" + why;
+}
 
 const ReplayLayout& LayoutOf(ReplayKind kind) {
     return kind == ReplayKind::Match ? kMatchReplayLayout : kTableReplayLayout;

@@ -74,6 +74,9 @@ bool DetectReplayKind(const uint8_t* file, size_t size, const std::string& appNa
 enum class ReplayRefusal { None, OtherGame, Damaged, TooLarge };
 // The user's text for a file larger than the reader takes (GBK).
 extern const char* const kReplayTooLargeText;
+// The user's text for a replay file at path that could not be read, with the reason the file
+// layer gave (plat::ReadWholeFile's error), in GBK.
+std::string ReplayOpenFailureText(const std::string& path, const std::string& error);
 
 // A loaded and checked image. Every accessor answers within the image.
 class ReplayImage {

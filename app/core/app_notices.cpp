@@ -32,12 +32,14 @@ std::string CutText(const std::string& text, size_t max) { return text.substr(0,
 struct CGameApp::BrowserJobs {
     struct Job {
         std::thread thread;
+        std::atomic<bool> failed{false};  // a web page that no program opened
         std::atomic<bool> done{false};
     };
     std::mutex lock;
     std::list<Job> jobs;
 
-    void Reap(bool all) {
+    // The finished jobs (every job when all) are joined and freed; answers how many of them failed.
+    size_t Reap(bool all) {
         std::list<Job> finished;
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -51,8 +53,12 @@ struct CGameApp::BrowserJobs {
                 }
             }
         }
-        for (Job& job : finished)
+        size_t failed = 0;
+        for (Job& job : finished) {
             if (job.thread.joinable()) job.thread.join();
+            failed += job.failed.load();
+        }
+        return failed;
     }
     ~BrowserJobs() { Reap(true); }
 };
@@ -151,14 +157,16 @@ void CGameApp::OpenUrlInBrowser(const std::string& url, int signFlag) {
     GameFrameServices* frame = GetMainFrame();
     const plat::WindowId window = frame ? frame->GetWindowId() : 0;
     if (!m_browserJobs) m_browserJobs = std::make_shared<BrowserJobs>();
-    m_browserJobs->Reap(false);
+    ReapBrowserJobs();
     {
         std::lock_guard<std::mutex> guard(m_browserJobs->lock);
         BrowserJobs::Job& job = m_browserJobs->jobs.emplace_back();
         BrowserJobs::Job* jobPointer = &job;
-        // Only http/https reaches the browser; anything else is refused, never opened as a path.
-        job.thread = std::thread([target, window, jobPointer] {
-            plat::OpenUrl(target);
+        // Only http/https reaches the browser; anything else is refused, never opened as a path
+        // (and is no failure to tell).
+        const bool web = plat::IsWebUrl(target);
+        job.thread = std::thread([target, window, jobPointer, web] {
+            if (!plat::OpenUrl(target) && web) jobPointer->failed.store(true);
             jobPointer->done.store(true);
             if (window) plat::PostToWindow(window, WM_GAME_URL_OPENED, 0, 0);
         });
@@ -175,9 +183,9 @@ void CGameApp::OpenPageOrSayWhyNot(const std::string& url, const Markup& missing
         return;
     }
     if (IsOffline())
-        OpenUrlInBrowser(url, 0);
-    else
-        OpenUrlInHall(url, 1);
+        OpenUrlInBrowser(url, 0);  // a page no program opens is told when its job is freed
+    else if (!OpenUrlInHall(url, 1))
+        MessageBox(Markup(kNoHallForPageText), BoxAction{}, BoxAction{}, 5, 0, nullptr);
 }
 
 void CGameApp::ShowPageNotOpened(const std::string& reason) {
@@ -186,9 +194,15 @@ void CGameApp::ShowPageNotOpened(const std::string& reason) {
                nullptr);
 }
 
+void CGameApp::ReapBrowserJobs() {
+    // One box however many pages failed since the last look.
+    if (m_browserJobs && m_browserJobs->Reap(false) > 0)
+        MessageBox(Markup(kNoBrowserText), BoxAction{}, BoxAction{}, 5, 0, nullptr);
+}
+
 size_t CGameApp::PendingBrowserJobs() {
     if (!m_browserJobs) return 0;
-    m_browserJobs->Reap(false);
+    ReapBrowserJobs();
     std::lock_guard<std::mutex> guard(m_browserJobs->lock);
     return m_browserJobs->jobs.size();
 }

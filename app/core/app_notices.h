@@ -21,6 +21,11 @@ constexpr char kNoShopAddressText[] = "商城的地址没有设置，无法打�
 constexpr char kNoComplaintAddressText[] = "投诉页面的地址没有设置，无法打开投诉页面。";
 // The box when the hall tells that it did not open a page and gives no reason.
 constexpr char kPageNotOpenedText[] = "大厅没有打开这个网页。";
+// The box of a page to open through the hall when there is no hall to ask (a replay started on
+// its own, a hall that has gone).
+constexpr char kNoHallForPageText[] = "没有连接大厅，无法打开这个网页。";
+// The box of a web page that no program on this computer opened (the stand-in hall's words for it).
+constexpr char kNoBrowserText[] = "这台电脑上没有能打开网页的程序，网页打不开。";
 
 // Private messages of the game window.
 constexpr uint32_t WM_GAME_SYSTEM_TEXT = 0x85B5;

@@ -162,7 +162,8 @@ public:
     // hall; without an address a box says why nothing opens.
     virtual void OpenPayPage();
     // A page of a button that is always there: through the hall (the browser when offline), or a
-    // box with missingText when the address is empty.
+    // box with missingText when the address is empty, or with why the page did not open (no hall
+    // to ask; no program that opens web pages).
     void OpenPageOrSayWhyNot(const std::string& url, const Markup& missingText);
     // The hall did not open a page asked of it: a box with its reason (the hall's text).
     void ShowPageNotOpened(const std::string& reason);
@@ -262,8 +263,9 @@ public:
     virtual void OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config);
     virtual void OnSubsidyResult(int result, const std::string& error, int value, int destination, int amount);
     // Opens the URL in the desktop's browser from a short-lived thread (signFlag: sign it first).
+    // A web page no program opened is told in a box once its job is freed.
     virtual void OpenUrlInBrowser(const std::string& url, int signFlag);
-    // Browser jobs still running (their threads are joined at exit).
+    // Browser jobs still running (their threads are joined at exit); frees the finished ones.
     size_t PendingBrowserJobs();
 
 protected:
@@ -306,6 +308,8 @@ protected:
     std::shared_ptr<HallSignRequests> m_signRequests;
     struct BrowserJobs;
     std::shared_ptr<BrowserJobs> m_browserJobs;
+    // Frees the finished browser jobs; a box when one of them found no program for its page.
+    void ReapBrowserJobs();
 };
 
 // The application object (the last one constructed); null when there is none.

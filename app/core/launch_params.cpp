@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/textcodec.h"
 #include "net/qfx_utils.h"
 
@@ -107,6 +108,11 @@ std::string BuildLaunchLine(const GameLaunchParams& p) {
 
 bool ParseReplayOption(const std::vector<std::string>& args, std::string* path) {
     if (args.size() != 2 || args[0] != "--replay" || args[1].empty()) return false;
-    *path = args[1];
+    // A relative name is the shell's, of the folder the program was started in (the path layer
+    // takes relative names against the program's folder). Left relative when that folder cannot
+    // be named: opening it then fails with its reason.
+    const std::string& named = args[1];
+    const bool absolute = named[0] == '/' || named[0] == '\\';
+    *path = absolute ? named : plat::CurrentFolderText() + named;
     return true;
 }

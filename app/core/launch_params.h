@@ -46,6 +46,7 @@ int ParseLaunchLine(const std::string& text, GameLaunchParams& params, int defau
 // taken up to their NUL within their fields.
 std::string BuildLaunchLine(const GameLaunchParams& params);
 
-// "--replay FILE" as the program's arguments: the replay file to play without hall or server.
+// "--replay FILE" as the program's arguments: the replay file to play without hall or server, a
+// relative FILE taken from the current folder (called at the start, before anything changes it).
 // False (path untouched) for any other arguments.
 bool ParseReplayOption(const std::vector<std::string>& args, std::string* path);

@@ -4,6 +4,7 @@
 // without an address the same box says why nothing opens. The shop button ([Web] ShopHost) takes the
 // same handler.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "panels/sidebar/app_system_bar_host.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "panels/sidebar/system_bar_events.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -32,10 +34,11 @@ public:
     MainViewServices* GetMainView() override { return view; }
     int OpenUrlInHall(const std::string& url, int flag) override {
         opened.push_back("hall " + url + " " + std::to_string(flag));
-        return 1;
+        return realLinks ? CKwzpApp::OpenUrlInHall(url, flag) : 1;
     }
     void OpenUrlInBrowser(const std::string& url, int signFlag) override {
         opened.push_back("browser " + url + " " + std::to_string(signFlag));
+        if (realLinks) CKwzpApp::OpenUrlInBrowser(url, signFlag);
     }
     void MessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
                     const char* face) override {
@@ -58,6 +61,7 @@ public:
 
     MainViewServices* view = nullptr;
     std::vector<std::string> opened, said;
+    bool realLinks = false;  // the pages also go to the application's own hall link and browser start
 };
 
 class RechargeEntriesTest : public WidgetTest {
@@ -72,6 +76,7 @@ protected:
         viewHost.InstallBoxHooks();
     }
     void TearDown() override {
+        plat::SetUrlOpener(nullptr);
         CKwzpMessageBox::SetRechargeHandler(nullptr);
         std::remove(app.GetAppIniPath().c_str());
         WidgetTest::TearDown();
@@ -210,6 +215,43 @@ TEST_F(RechargeEntriesTest, TheComplaintButtonOpensItsPageOrSaysWhyNot) {
         EXPECT_EQ(app.said,
                   s.opened.empty() ? std::vector<std::string>{kNoComplaintAddressText} : std::vector<std::string>{});
     }
+}
+
+// A page that does not open says why, whichever button asked for it: online without a hall to ask
+// (a client whose hall has gone), and offline (a replay started on its own) when no program on the
+// computer opens web pages.
+TEST_F(RechargeEntriesTest, APageThatDoesNotOpenSaysWhy) {
+    app.realLinks = true;  // no hall window exists here
+    plat::SetUrlOpener([](const std::string&) { return false; });
+    const struct Button {
+        const char* name;
+        std::function<void()> setAddress, press;
+    } buttons[] = {
+        {"complaint", [&] { app.SetComplaintSite("http://kefu.example"); },
+         [&] {
+             const ObjectEvent ev = MakeObjectEvent(bar.GetId(), CMD_BAR_COMPLAINT, 0, 0);
+             bar.HandleEvent(&ev);
+         }},
+        {"shop", [&] { app.SetShopHost("shop.example"); }, [&] { ToView(UiEvent::ViewShop); }},
+        {"recharge", [&] { app.SetPayAddress("http://pay.example"); }, [&] { ToView(UiEvent::ViewRecharge); }},
+    };
+    for (const Button& b : buttons)
+        for (const bool offline : {false, true}) {
+            SCOPED_TRACE(std::string(b.name) + (offline ? " offline" : " online"));
+            b.setAddress();
+            app.SetOffline(offline);
+            app.opened.clear();
+            app.said.clear();
+            const size_t before = Boxes().size();
+            b.press();
+            // The browser starts from a thread of its own: its failure is told once its job is freed.
+            for (int i = 0; i < 2500 && app.PendingBrowserJobs() != 0; ++i)
+                ::usleep(2000);  // the engine's clock is a manual one here
+            ASSERT_EQ(app.PendingBrowserJobs(), 0u);
+            EXPECT_EQ(app.opened.size(), 1u);
+            EXPECT_EQ(app.said, std::vector<std::string>{offline ? kNoBrowserText : kNoHallForPageText});
+            EXPECT_EQ(Boxes().size(), before + 1);
+        }
 }
 
 }  // namespace

@@ -276,7 +276,8 @@ TEST_F(ReplayBoardTest, PreviousStepReplaysTheRecordsBeforeIt) {
 TEST_F(ReplayBoardTest, RefusedFilesSayWhyAndKeepThePlayingReplay) {
     EXPECT_FALSE(replay->LoadFile(home.Text() + "missing.lmrep"));
     EXPECT_EQ(app->IsReplayMode(), 0);
-    EXPECT_TRUE(view.boxes.empty());
+    ASSERT_EQ(view.boxes.size(), 1u);  // its text: replay_open_test.cpp
+    view.boxes.clear();
 
     Bytes damaged = TableFile();
     damaged.resize(damaged.size() - 3);

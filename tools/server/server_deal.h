@@ -53,6 +53,8 @@ public:
     int OpeningTingSeconds() const { return m_tianjiaoWait; }
     // The plan's rounds are taken one per round started, from the first.
     void SetDeal(const DealPlan* plan) { m_plan = plan; }
+    // The rounds the table counts as played; its next round is the one after them.
+    void SetRoundCount(int32_t rounds) { m_roundCounter = rounds; }
     // What the last seeded round could not place (empty when all of it was placed).
     const std::string& DealError() const { return m_dealError; }
 

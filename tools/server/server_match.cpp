@@ -171,6 +171,11 @@ GameServer::Match::Standing GameServer::Match::StandingOf(const MatchEntry& e, c
     return st;
 }
 
+int32_t GameServer::Match::RoundsPlayed(uint32_t userId) const {
+    const auto it = results.find(userId);
+    return it == results.end() ? 0 : it->second[0] + it->second[1] + it->second[2];
+}
+
 Bytes GameServer::Match::PlayerRecord(const MatchEntry& e, int rank) const {
     const Standing st = StandingOf(e);
     Bytes b(match_player::BYTES, 0);
@@ -188,7 +193,7 @@ Bytes GameServer::Match::PlayerRecord(const MatchEntry& e, int rank) const {
     PutWord(b, match_player::WON, uint32_t(st.won));
     PutWord(b, match_player::LOST, uint32_t(st.lost));
     PutWord(b, match_player::DRAWN, uint32_t(st.drawn));
-    PutWord(b, match_player::PLAYED, uint32_t(st.won + st.lost + st.drawn));
+    PutWord(b, match_player::PLAYED, uint32_t(RoundsPlayed(e.userId)));
     PutWord(b, match_player::NEXT_TARGET, uint32_t(st.nextTarget));
     return b;
 }
@@ -633,6 +638,13 @@ void GameServer::Match::SeatSlot(Slot& slot) {
             s.m_users[user] = conn;
         }
     }
+    // The table numbers its next round as its players' records count this run's rounds, so that
+    // the round the chat names is the header's; what the table played before (a run before this
+    // one) is not this run's, nor its scores.
+    int32_t played = 0;
+    for (uint32_t user : slot.users) played = std::max(played, RoundsPlayed(user));
+    if (played < t.table->GetRoundCounter()) t.history = ScoreHistory{};
+    t.table->SetRoundCount(played);
     slot.roundsSeen = t.rounds;
     slot.retryAt = NowMs() + 2000;
     t.startPending = true;

@@ -152,6 +152,9 @@ struct GameServer::Match {
     };
     Standing StandingOf(const MatchEntry& e) const { return StandingOf(e, results); }
     Standing StandingOf(const MatchEntry& e, const RoundCounts& rounds) const;
+    // The rounds of this run a player has played: its record's count, which the client's header
+    // shows as the round in play (plus one).
+    int32_t RoundsPlayed(uint32_t userId) const;
     Bytes CardRecord(const MatchEntry& e, const RoundCounts& rounds) const;
     Bytes CardRecord(const MatchEntry& e) const { return CardRecord(e, results); }
     Bytes TableRecord(const Slot& slot) const;

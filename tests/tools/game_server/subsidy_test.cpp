@@ -80,6 +80,36 @@ TEST_F(SubsidyTest, ThreeClaimsADayArePaidTheFourthIsRefusedEvenAfterARestart) {
     EXPECT_EQ(Total(8101), limit - 1);
 }
 
+// The client offers the subsidy (its button, the claim after a round) when the table's records
+// carry an active subsidy and an activity id above 0: the server's tables take them from
+// "KwZpSvr.ini" beside the server (the program folder; the fixture's home), in the table record a
+// client entering between rounds gets (bytes 1080, 1084) and in each round's information (words
+// 583, 584). A table reads the file when first asked and again at each round's start.
+TEST_F(SubsidyTest, TheSettingsFileBesideTheServerOffersTheSubsidy) {
+    constexpr size_t kRecordActive = 1080, kRecordActivity = 1084, kInfoActive = 4 * 583, kInfoActivity = 4 * 584;
+    StartServer(Options());
+    TestClient& early = NewClient();
+    Bytes record;
+    ASSERT_EQ(Enter(early, 8301, 1, 0, false, &record), kEnterRecord);
+    ASSERT_GE(record.size(), kRecordActivity + 4);
+    // No file: neither word is set, and the client offers nothing.
+    EXPECT_EQ(GetInt(record, kRecordActive), -1);
+    EXPECT_EQ(GetInt(record, kRecordActivity), -1);
+
+    m_home.Put("KwZpSvr.ini", "[SoapWelfare]\r\nIsActive=1\r\n[DiBaoActiveID]\r\nnDiBaoActiveID=7\r\n");
+    TestClient& late = NewClient();
+    ASSERT_EQ(Enter(late, 8302, 2, 0, false, &record), kEnterRecord);
+    EXPECT_EQ(GetInt(record, kRecordActive), 1);
+    EXPECT_EQ(GetInt(record, kRecordActivity), 7);
+    // The first table reads the file again when its round starts.
+    ASSERT_EQ(StartChecked(early), kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return early.Find(kNtfRoundInfo) != nullptr; }, 10000, {&early}));
+    const Bytes& info = early.Find(kNtfRoundInfo)->data;
+    ASSERT_GE(info.size(), kInfoActivity + 4);
+    EXPECT_EQ(GetInt(info, kInfoActive), 1);
+    EXPECT_EQ(GetInt(info, kInfoActivity), 7);
+}
+
 TEST(SubsidyStore, CountsEachUserAndDayAndPaysOnlyBelowTheLimit) {
     testutil::TempHome home{"kwzp-subsidy"};
     const std::string db = home.Text() + "kwzp_server.db";

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "app/core/kwzp_app.h"
 #include "app/notifications/game_notify.h"
 #include "mainview/app_main_view_host.h"
 #include "mainview/match_app_host.h"
 #include "mainview/player_card.h"
+#include "panels/lists/match_list_app_host.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "server_process.h"
@@ -75,6 +77,7 @@ protected:
                 continue;
             ids.push_back(e.id);
             m_app->GetNotifyDispatch()->OnNotify(e.id, e.data.data(), uint32_t(e.data.size()));
+            if (afterNotify) afterNotify(e.id);
         }
     }
     template <class F>
@@ -107,6 +110,7 @@ protected:
     int m_pid = -1;
     uint16_t m_port = 0;
     std::vector<uint32_t> ids;
+    std::function<void(uint32_t id)> afterNotify;  // called after each notification is handled
 };
 
 TEST_F(AppMatchTest, TheApplicationSignsUpAndFollowsTheMatchBeginAndRanking) {
@@ -203,6 +207,35 @@ TEST_F(AppMatchTest, TheServerSendsTheStandingTheWelcomeLineAndTheCardShow) {
     // A new account's overall record is this round.
     EXPECT_EQ(card.won + card.lost + card.drawn, 1);
     EXPECT_GT(card.nextTarget, card.levelScore);
+}
+
+// The round the chat names (the table's round number, as each round's information leaves it) and
+// the one the match list's header shows (the own record's rounds played, plus one) are the same
+// round, in the second run at the table too.
+TEST_F(AppMatchTest, TheChatAndTheMatchHeaderNameTheSameRoundInEachRun) {
+    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--match-players", "4",
+                  "--match-rounds", "2", "--turn", "100", "--claim", "100", "--robot-move", "0"});
+    if (HasFatalFailure()) return;
+    // The first round's information has been handled already.
+    AppMatchListHost header(m_app.get());
+    std::vector<int> chat, shown;
+    auto note = [&] {
+        int played = -1;
+        ASSERT_TRUE(header.GetOwnRound(&played));
+        chat.push_back(m_app->GetGameData()->GetRoundNumber());
+        shown.push_back(played + 1);
+    };
+    note();
+    afterNotify = [&](uint32_t id) {
+        if (id == Wire(NotifyId::RoundInfo)) note();
+    };
+    auto results = [&] { return std::count(ids.begin(), ids.end(), Wire(NotifyId::MatchResult)); };
+    ASSERT_TRUE(PumpUntil([&] { return results() == 1 && Seen(Wire(NotifyId::MatchEnd)); }, 90000));
+    ASSERT_EQ(m_app->Connection().MatchSignUp(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return View().signedUp == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return results() == 2; }, 90000));
+    EXPECT_EQ(chat, (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_EQ(shown, chat);
 }
 
 }  // namespace

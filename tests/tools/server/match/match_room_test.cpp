@@ -305,6 +305,42 @@ TEST_F(MatchRoomTest, TheCardAfterTheResultHoldsTheAccountsScore) {
     EXPECT_EQ(a.Count(kNtfCard), cards);
 }
 
+// The rounds a player of this arrangement (NTF_MATCH_ROUND) has played in the run: the count the
+// client's match list header shows, plus one, as the round in play.
+int32_t PlayedIn(const Bytes& arrangement, uint32_t user) {
+    for (size_t at = 244; at + 288 <= arrangement.size(); at += 288)
+        if (Get(arrangement, at) == user) return GetInt(arrangement, at + 208);
+    ADD_FAILURE() << "user " << user << " is not in the arrangement";
+    return -1;
+}
+
+// The chat names a round by the table's count (the round information's word 8), the match list's
+// header by the player's own record in the arrangement that seated it: both name the same round,
+// from each run's first, although the run before played its rounds at the same table.
+TEST_F(MatchRoomTest, EachRunsRoundsAreNumberedAsThePlayersRecordCountsThem) {
+    srv::ServerOptions o = MatchOptions();
+    o.matchPlayers = 4;  // one table, one stage
+    o.matchRounds = 2;
+    StartServer(o);
+    TestClient& a = Joined(1601);
+    for (size_t run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(Ask(a, kSignUp), kOk);
+        ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfResult) == run; }, 90000));
+    }
+    std::vector<int32_t> named, header;
+    const Bytes* arrangement = nullptr;
+    for (const Notification& n : a.Inbox()) {
+        if (n.id == kNtfRound) arrangement = &n.data;
+        if (n.id != gstest::fixture::kNtfRoundInfo) continue;
+        ASSERT_NE(arrangement, nullptr);
+        named.push_back(GetInt(n.data, 4 * 8));
+        header.push_back(PlayedIn(*arrangement, 1601) + 1);
+    }
+    EXPECT_EQ(named, (std::vector<int32_t>{1, 2, 1, 2}));
+    EXPECT_EQ(header, named);
+}
+
 TEST_F(MatchRoomTest, GiveUpRefundsBeforeTheStartAndLateSignUpIsRefused) {
     srv::ServerOptions o = MatchOptions();
     o.matchCountdownS = 2;
@@ -545,6 +581,44 @@ TEST_F(MatchRoomTest, AClientBackMidRoundReturnsToItsTable) {
     const auto rows = Rows();
     ASSERT_TRUE(rows.count(601));
     EXPECT_GE(rows.at(601).rank, 1);
+}
+
+// A client back in the first round of a run at the table that played the run before: the
+// snapshot names that round as the first, and its score page holds none of the run before.
+TEST_F(MatchRoomTest, AClientBackInANewRunsFirstRoundFindsNoRoundOfTheRunBefore) {
+    constexpr uint32_t kNtfSnapshot = 211160;
+    constexpr size_t kSnapshotRound = 4 * 8, kSnapshotScoreRing = 5016, kSnapshotScoreTotals = 5976;
+    srv::ServerOptions o = MatchOptions();
+    o.matchPlayers = 4;
+    o.matchRounds = 2;
+    // Slow enough to leave and come back within a round (the chair is played for meanwhile).
+    o.turnMs = 150;
+    o.claimMs = 100;
+    o.robotMoveMs = 30;
+    StartServer(o);
+    TestClient& a = Joined(1701);
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfResult) == 1; }, 120000));
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    ASSERT_TRUE(PumpUntil([&] { return a.Count(gstest::fixture::kNtfRoundInfo) == 3; }, 30000));
+    CloseAndWait(a);
+
+    TestClient& back = NewClient();
+    ASSERT_TRUE(back.Connect(m_server->Port()));
+    back.userId = 1701;
+    ASSERT_EQ(EnterCode(back), kEntered);
+    ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfSnapshot) != nullptr; }, 5000));
+    const Bytes& snapshot = back.Find(kNtfSnapshot)->data;
+    ASSERT_EQ(snapshot.size(), 7500u);
+    EXPECT_EQ(GetInt(snapshot, kSnapshotRound), 1);
+    // Eight chairs' 30 rounds, then their totals.
+    auto words = [&](size_t at, size_t n) {
+        std::vector<int32_t> v;
+        for (size_t i = 0; i < n; ++i) v.push_back(GetInt(snapshot, at + 4 * i));
+        return v;
+    };
+    EXPECT_EQ(words(kSnapshotScoreRing, 8 * 30), std::vector<int32_t>(8 * 30, 0));
+    EXPECT_EQ(words(kSnapshotScoreTotals, 8), std::vector<int32_t>(8, 0));
 }
 
 // A player who gave up is placed after the players still in and wins no place award: no silver,
