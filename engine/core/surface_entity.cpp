@@ -569,6 +569,19 @@ void SurfaceEntity::DrawWrappedText(const Markup& markup, int32_t y) {
     }
 }
 
+void SurfaceEntity::DrawTextInWidth(int32_t x, int32_t y, const Markup& markup, int32_t width) {
+    if (!m_renderer) return;
+    // The renderer's own limit is the surface's edge less the right margin.
+    width = std::min(width, m_w - m_font.rightMargin - std::max(x, m_font.leftMargin));
+    textlines::Line line;
+    {
+        RendererLock lock(m_renderer);
+        line = textlines::FirstLineIn(*m_renderer, m_font, markup.c_str(), width);
+    }
+    if (line.width > width) return;  // not even the dots fit
+    DrawLine(line, markup.c_str(), x, y);
+}
+
 void SurfaceEntity::DrawFittedText(const Markup& markup, uint32_t a, uint32_t b, uint32_t c) {
     const char* text = markup.c_str();
     char work[260] = {};

@@ -70,6 +70,9 @@ public:
     virtual void DrawWrappedText(const Markup& text, int32_t y);
     // The height DrawWrappedText takes on a surface `width` wide.
     virtual int32_t MeasureWrappedText(const Markup& text, int32_t width);
+    // One line from (x, y) in at most `width` pixels: where text is left out (it is wider, or a
+    // line break follows) the line ends in dots. No ink falls beyond the width.
+    virtual void DrawTextInWidth(int32_t x, int32_t y, const Markup& text, int32_t width);
     // a: fixed font height, b and c: horizontal and vertical margins (0: chosen by the fit).
     // Texts longer than 259 bytes are cut (never inside a GBK pair).
     virtual void DrawFittedText(const Markup& text, uint32_t a, uint32_t b, uint32_t c);

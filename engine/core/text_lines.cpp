@@ -178,6 +178,21 @@ std::vector<Line> WrapText(FontRenderer& renderer, const FontState& state, const
     return Breaker(read, room).Run();
 }
 
+Line FirstLineIn(FontRenderer& renderer, const FontState& state, const char* text, int32_t room) {
+    Line line;
+    line.start = state;
+    if (!text) return line;
+    const ReadText read = Read(renderer, state, text);
+    line.start = read.states[0];
+    size_t i = 0;
+    for (; i < read.pieces.size() && read.pieces[i].kind != Piece::Break; ++i) line.pieces.push_back(read.pieces[i]);
+    Measure(line);
+    const bool more =
+        std::any_of(read.pieces.begin() + long(i), read.pieces.end(), [](const Piece& p) { return p.Shows(); });
+    if (line.width > room || more) EndInDots(line, room);
+    return line;
+}
+
 void EndInDots(Line& line, int32_t room) {
     const int32_t cell = (line.start.height + 1) / 2, pitch = line.start.pitch;
     auto cutFor = [&](const std::string& dots) {

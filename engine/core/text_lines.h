@@ -1,8 +1,8 @@
-// Markup text laid out in lines as the renderer draws it, for the surfaces' wrapped text. A line
-// ends at a line break (CR LF, LF or a lone CR) or where the next word does not fit; a word (a run
-// of single-byte characters other than a blank: letters, figures, signs) stays whole unless it
-// alone is wider than a line, a double-byte character stands alone. Tags take effect in order
-// across the lines; each line starts in the state they left.
+// Markup text laid out in lines as the renderer draws it, for the surfaces' wrapped text and
+// text in a width. A line ends at a line break (CR LF, LF or a lone CR) or where the next word
+// does not fit; a word (a run of single-byte characters other than a blank: letters, figures,
+// signs) stays whole unless it alone is wider than a line, a double-byte character stands alone.
+// Tags take effect in order across the lines; each line starts in the state they left.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -36,6 +36,10 @@ struct Line {
 // The lines of the text in `room` pixels, read from the state `state` (the renderer's own state
 // is put back). The caller holds the renderer's lock. A line break at the very end adds no line.
 std::vector<Line> WrapText(FontRenderer& renderer, const FontState& state, const char* text, int32_t room);
+
+// The text's first line in `room` pixels, ending in dots when anything of the text is left out
+// (it is wider, or more lines follow). The caller holds the renderer's lock.
+Line FirstLineIn(FontRenderer& renderer, const FontState& state, const char* text, int32_t room);
 
 // Cuts the line's end for dots in `room` pixels: "..." or "..", whichever leaves less room unused
 // (a double-byte character's place takes ".."), blanks before them dropped.

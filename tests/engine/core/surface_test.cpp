@@ -381,6 +381,37 @@ TEST_F(SurfaceTest, WrappedLinesKeepTheStateTheirTagsLeft) {
     EXPECT_EQ(s->MeasureWrappedText("<size=20>一二三四", 60), 40);
 }
 
+struct WidthCase {
+    const char* text;
+    int32_t width;
+    const char* drawn;
+};
+
+// One line in a given width: what does not fit is left out for dots, and no ink passes the width.
+TEST_F(SurfaceTest, TextInAWidthEndsInDotsWhereItIsCut) {
+    const WidthCase cases[] = {
+        {"abcdef", 30, "abcdef"},    {"abcdefg", 30, "abc..."},        {"一二三", 30, "一二三"},
+        {"一二三四", 30, "一二.."},  {"ab\ncd", 30, "ab..."},          {"abcdefg", 12, ".."},
+        {"abc defgh", 30, "abc..."}, {"<c=255>abcdefg", 30, "abc..."},
+    };
+    SurfaceEntity* s = Make(200, 20);
+    s->SetFont(10, 400, "宋体");
+    for (const WidthCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        s->Clear();
+        ink::Recording recording;
+        s->DrawTextInWidth(10, 5, TestMarkup(c.text), c.width);
+        const std::vector<ink::DrawnLine> lines = ink::LinesIn(s->GetPixels());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text, c.drawn);
+        EXPECT_EQ(lines[0].top, 5);
+        for (const TextInkCell& cell : lines[0].cells) {
+            EXPECT_GE(cell.left, 10);
+            EXPECT_LE(cell.left + cell.width, 10 + c.width);
+        }
+    }
+}
+
 TEST_F(SurfaceTest, FittedTextDrawsTheShortenedCopy) {
     SurfaceEntity* s = Make(60, 20);
     s->DrawFittedText("abcdefghijklmnop", 0, 0, 0);
