@@ -10,6 +10,7 @@
 #include "engine/kernel/game_core.h"
 #include "engine/graphics/draw_image.h"
 #include "engine/graphics/text_fit.h"
+#include "engine/core/text_lines.h"
 #include "platform/markup_text.h"
 #include "platform/textcodec.h"
 
@@ -506,12 +507,8 @@ int32_t SurfaceEntity::MeasureText(const Markup& markup, int32_t width) {
     return h;
 }
 
-void SurfaceEntity::DrawTextCentred(int32_t cx, int32_t cy, const Markup& text) {
-    DrawCentredBytes(cx, cy, text.c_str());
-}
-
-void SurfaceEntity::DrawCentredBytes(int32_t cx, int32_t cy, const char* text) {
-    if (!text) return;
+void SurfaceEntity::DrawTextCentred(int32_t cx, int32_t cy, const Markup& markup) {
+    const char* text = markup.c_str();
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     const size_t n = std::strlen(text);
     int64_t width = 0;
@@ -529,70 +526,60 @@ void SurfaceEntity::DrawCentredBytes(int32_t cx, int32_t cy, const char* text) {
     DrawMarkupBytes(cx - static_cast<int32_t>(width / 2), cy - m_font.height / 2, text);
 }
 
-namespace {
-
-// Ends a line in "..", or "..." when that does not cut into a GBK pair's place.
-void Ellipsize(std::string& line) {
-    const auto* t = reinterpret_cast<const unsigned char*>(line.data());
-    const size_t n = line.size();
-    size_t lastPair = std::string::npos;
-    for (size_t i = 0; i < n; ++i)
-        if (t[i] >= 0x81 && i + 1 < n) {
-            lastPair = i;
-            ++i;
-        }
-    if (lastPair != std::string::npos && (lastPair + 2 == n || lastPair + 4 == n))
-        line.replace(n - 2, 2, "..");
-    else
-        line.replace(n - 3, 3, "...");
+void SurfaceEntity::DrawLine(const textlines::Line& line, const char* text, int32_t x, int32_t y) {
+    {
+        RendererLock lock(m_renderer);
+        FontState saved;
+        m_renderer->GetFontState(&saved);
+        m_renderer->SetFontState(line.start);
+        if (m_pixels) m_renderer->DrawText(m_pixels, m_w, m_h, x, y, line.Bytes(text).c_str());
+        m_renderer->SetFontState(saved);
+    }
+    MarkChanged();
 }
 
-}  // namespace
+std::vector<textlines::Line> SurfaceEntity::WrapLines(const char* text, int32_t width) {
+    if (!m_renderer || !text) return {};
+    RendererLock lock(m_renderer);
+    return textlines::WrapText(*m_renderer, m_font, text, width - m_font.leftMargin - m_font.rightMargin);
+}
+
+int32_t SurfaceEntity::MeasureWrappedText(const Markup& text, int32_t width) {
+    return textlines::StackHeight(WrapLines(text.c_str(), width));
+}
 
 void SurfaceEntity::DrawWrappedText(const Markup& markup, int32_t y) {
     const char* text = markup.c_str();
-    if (!m_renderer) return;
-    const auto* t = reinterpret_cast<const unsigned char*>(text);
-    const size_t n = std::strlen(text);
-    const int32_t h = m_font.height;
-    const int32_t limit = m_w - m_font.rightMargin;
-    int32_t cy = y + h / 2;
-    int32_t pen = m_font.leftMargin;
-    std::string line;
-    size_t i = 0;
-    while (i < n) {
-        const size_t clen = t[i] >= 0x81 ? 2 : 1;
-        if (clen == 2 && i + 1 >= n) break;  // a lone lead byte at the end is no character
-        const int32_t advance = clen == 1 ? (h + 1) / 2 + m_font.pitch : h + 2 * m_font.pitch;
-        size_t take = clen;
-        if (IsMarkupEscape(text + i)) {
-            take = 2;  // an escaped byte stays with its '#' on one line
-        } else if (t[i] == '<') {
-            for (size_t k = i + 1; k < n && k <= i + 256; ++k)
-                if (t[k] == '>') {
-                    // The renderer only says whether it knows the tag; its state is put back.
-                    RendererLock lock(m_renderer);
-                    FontState saved;
-                    m_renderer->GetFontState(&saved);
-                    if (k > i + 1 && m_renderer->ParseTag(text + i + 1, int32_t(k - i - 1))) take = k - i + 1;
-                    m_renderer->SetFontState(saved);
-                    break;
-                }
+    std::vector<textlines::Line> lines = WrapLines(text, m_w);
+    const int32_t room = m_w - m_font.leftMargin - m_font.rightMargin;
+    int32_t top = y;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        textlines::Line& line = lines[i];
+        if (top > m_h - line.height) return;
+        if (i + 1 < lines.size()) {
+            const textlines::Line& next = lines[i + 1];
+            const int32_t nextTop = top + line.height + next.start.rowspace;
+            // The last line with room ends in dots when text that shows is left out below it.
+            const bool leftOut = std::any_of(lines.begin() + long(i) + 1, lines.end(),
+                                             [](const textlines::Line& l) { return l.HasChar(); });
+            if (nextTop > m_h - next.height && leftOut) textlines::EndInDots(line, room);
         }
-        // A character wider than an empty line stays on it (a blank line would not help).
-        if (pen + advance > limit && !line.empty()) {
-            if (cy - h / 2 > m_h - h) return;
-            if (cy - h / 2 > m_h - 2 * h - m_font.rowspace && line.size() >= 3) Ellipsize(line);
-            DrawCentredBytes(m_w / 2, cy, line.c_str());
-            line.clear();
-            cy += h + m_font.rowspace;
-            pen = m_font.leftMargin;
-        }
-        pen += advance;
-        line.append(text + i, take);
-        i += take;
+        DrawLine(line, text, m_font.leftMargin + std::max(0, (room - line.width) / 2), top);
+        if (i + 1 < lines.size()) top += line.height + lines[i + 1].start.rowspace;
     }
-    if (!line.empty() && cy - h / 2 <= m_h - h) DrawCentredBytes(m_w / 2, cy, line.c_str());
+}
+
+void SurfaceEntity::DrawTextInWidth(int32_t x, int32_t y, const Markup& markup, int32_t width) {
+    if (!m_renderer) return;
+    // The renderer's own limit is the surface's edge less the right margin.
+    width = std::min(width, m_w - m_font.rightMargin - std::max(x, m_font.leftMargin));
+    textlines::Line line;
+    {
+        RendererLock lock(m_renderer);
+        line = textlines::FirstLineIn(*m_renderer, m_font, markup.c_str(), width);
+    }
+    if (line.width > width) return;  // not even the dots fit
+    DrawLine(line, markup.c_str(), x, y);
 }
 
 void SurfaceEntity::DrawFittedText(const Markup& markup, uint32_t a, uint32_t b, uint32_t c) {

@@ -6,7 +6,10 @@
 // module (message 1035), which frees it. UI thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
+
 #include "engine/core/scene_entity.h"
+#include "engine/core/text_lines.h"
 #include "engine/graphics/font_renderer.h"
 #include "engine/graphics/picture_handle.h"
 #include "platform/markup_text.h"
@@ -62,11 +65,19 @@ public:
     // Text is GBK markup; (x, y) is the top-left of the first line.
     virtual void DrawTextAt(int32_t x, int32_t y, const Markup& text);
     virtual void DrawTextCentred(int32_t cx, int32_t cy, const Markup& text);
+    // Lines centred between the margins from y down, broken at line breaks and between words
+    // (textlines); the last line with room ends in dots when text is left out below it.
     virtual void DrawWrappedText(const Markup& text, int32_t y);
+    // The height DrawWrappedText takes on a surface `width` wide.
+    virtual int32_t MeasureWrappedText(const Markup& text, int32_t width);
+    // One line from (x, y) in at most `width` pixels: where text is left out (it is wider, or a
+    // line break follows) the line ends in dots. No ink falls beyond the width.
+    virtual void DrawTextInWidth(int32_t x, int32_t y, const Markup& text, int32_t width);
     // a: fixed font height, b and c: horizontal and vertical margins (0: chosen by the fit).
     // Texts longer than 259 bytes are cut (never inside a GBK pair).
     virtual void DrawFittedText(const Markup& text, uint32_t a, uint32_t b, uint32_t c);
     virtual uint32_t GetTextColour() { return m_font.colour; }
+    // The height DrawTextAt's text takes laid out by the renderer in that width.
     virtual int32_t MeasureText(const Markup& text, int32_t width);
     virtual uint32_t GetColourKey() { return m_picture.GetColorKey(); }
     virtual uint32_t GetBackground() { return m_background; }
@@ -81,12 +92,12 @@ public:
     virtual FontState* GetFontState(FontState* out);
 
 protected:
-    // The drawing behind DrawTextAt, for pieces of a Markup the surface cut itself (a wrapped line,
-    // a fitted head).
+    // The drawing behind DrawTextAt, for a piece of a Markup the surface cut itself (a fitted head).
     void DrawMarkupBytes(int32_t x, int32_t y, const char* text);
-    void DrawCentredBytes(int32_t cx, int32_t cy, const char* text);
 
 private:
+    std::vector<textlines::Line> WrapLines(const char* text, int32_t width);
+    void DrawLine(const textlines::Line& line, const char* text, int32_t x, int32_t y);
     // A new descriptor for the current buffer and size, given to the handle; the old one is freed.
     void BuildDescriptor(int32_t w, int32_t h);
     void MarkChanged() { m_picture.SetDirty(); }

@@ -331,6 +331,18 @@ void FontRenderer::DrawChar(const unsigned char* bytes, int32_t count) {
             const int32_t cols = std::min(a, g->width);
             const int32_t shift = count == 1 ? CentringShift(*g, rows, cols, a) : 0;
             const uint32_t opacity = static_cast<uint32_t>(std::clamp(m_state.alpha, 0, 255));
+            // The columns the ink covers, so a check sees what a glyph loses at an edge, and what
+            // lay there before, so it sees a character drawn on another.
+            int32_t first = 0, last = 0;
+            std::vector<uint32_t> before;
+            if (g_inkObserver) {
+                InkColumns(*g, rows, cols, &first, &last);
+                if (last < first) first = last = 0;
+                const int32_t x0 = std::max(0, m_penX + shift + first),
+                              x1 = std::min(m_width, m_penX + shift + last + 1);
+                for (int32_t y = std::max(0, top); y < std::min(m_height, top + rows); ++y)
+                    for (int32_t x = x0; x < x1; ++x) before.push_back(m_pixels[size_t(y) * m_width + x]);
+            }
             for (int32_t r = 0; r < rows; ++r) {
                 const int32_t ty = top + r;
                 if (ty < 0 || ty >= m_height) continue;
@@ -361,10 +373,6 @@ void FontRenderer::DrawChar(const unsigned char* bytes, int32_t count) {
                 cell.pixels = m_pixels;
                 cell.bufferWidth = m_width;
                 cell.bufferHeight = m_height;
-                // The columns the ink covers, so a check sees what a glyph loses at an edge.
-                int32_t first = 0, last = 0;
-                InkColumns(*g, rows, cols, &first, &last);
-                if (last < first) first = last = 0;
                 cell.left = m_penX + shift + first;
                 cell.top = top;
                 cell.width = last - first + 1;
@@ -372,6 +380,7 @@ void FontRenderer::DrawChar(const unsigned char* bytes, int32_t count) {
                 cell.colour = uint32_t(m_red) | uint32_t(m_green) << 8 | uint32_t(m_blue) << 16;
                 cell.alpha = static_cast<int32_t>(opacity);
                 cell.code = code;
+                cell.before = before.data();
                 g_inkObserver(cell);
             }
         }

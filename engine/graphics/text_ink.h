@@ -16,6 +16,9 @@ struct TextInkCell {
     const char* leftOut = nullptr;
     // A glyph copied from a picture (picture digits): `colour` is the middle of the pixels it changed.
     bool picture = false;
+    // The cell's pixels inside the buffer (its rows and columns there, row by row) as they were
+    // before the character was drawn, valid during the call; null where not told.
+    const uint32_t* before = nullptr;
 };
 using TextInkObserver = void (*)(const TextInkCell& cell);
 // Installs the observer called after each drawn character (null: none). UI thread only.

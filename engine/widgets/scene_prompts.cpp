@@ -22,12 +22,6 @@ constexpr int32_t CFG_MESSAGE_TEXT_COLOUR = 8;
 constexpr int32_t CFG_MESSAGE_BACK_COLOUR = 9;
 constexpr int32_t CFG_MESSAGE_FRAME_COLOUR = 10;
 
-int32_t MeasureLines(SurfaceEntity* s, const std::vector<Markup>& lines, int32_t width) {
-    int32_t h = 0;
-    for (const Markup& line : lines) h += s->MeasureText(line, width);
-    return h;
-}
-
 void FadeIn(SceneObject* self, SceneEntity* box) {
     box->SetAlpha(0.0);
     box->Activate();
@@ -55,13 +49,11 @@ void WidgetPrompts::ShowMessageBox(SceneObject& owner, const Markup& text, const
     canvas->SetTextColour(uint32_t(self->GetConfigInt(CFG_MESSAGE_TEXT_COLOUR)), 1.0);
     canvas->SetFont(BOARD_FONT, 400, BOARD_FACE);
     canvas->SetMargins(10, 10);
-    // Empty lines are left out: they have nothing to measure or draw.
-    const std::vector<Markup> lines = text.Lines();
     int32_t W = 200;
-    int32_t H = 70 + MeasureLines(canvas, lines, W);
+    int32_t H = 70 + canvas->MeasureWrappedText(text, W);
     while (double(W) / H < 0.8 && W < 500) {
         W += 50;
-        H = 70 + MeasureLines(canvas, lines, W);
+        H = 70 + canvas->MeasureWrappedText(text, W);
     }
     canvas->Resize(W, H);
     canvas->SetSize(W, H);
@@ -69,11 +61,7 @@ void WidgetPrompts::ShowMessageBox(SceneObject& owner, const Markup& text, const
     canvas->Clear();
     canvas->DrawBorder(0, 2);
     canvas->DrawBorder(uint32_t(self->GetConfigInt(CFG_MESSAGE_FRAME_COLOUR)), 1);
-    int32_t y = 10;
-    for (const Markup& line : lines) {
-        canvas->DrawWrappedText(line, y);
-        y += canvas->MeasureText(line, W);
-    }
+    canvas->DrawWrappedText(text, 10);
     canvas->Refresh();
 
     const double x = canvas->GetX();

@@ -100,7 +100,9 @@ void CAdvertBar::DrawScorePage() {
             int row = 0;
             for (int i = 0; i < n; ++i) {
                 if (!m_host->IsChairOccupied(i)) continue;
-                s->DrawTextAt(9, h8 + 7 + row * r, EscapeName(m_host->GetUserNameAtChair(i)));
+                // A name wider than its column ends in dots there: it must not cover the total.
+                s->DrawTextInWidth(9, h8 + 7 + row * r, EscapeName(m_host->GetUserNameAtChair(i)),
+                                   kScoreNameColumn - 9 - 4);
                 s->DrawTextCentred(kScoreNameColumn + c / 2, h8 + row * r + r / 2,
                                    EscapeRichText(Number(m_host->GetScoreTotal(i))));
                 for (int j = 1; j <= shown; ++j)

@@ -220,7 +220,7 @@ void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0
                     s->DrawPicture(&pic, x + 1 + (32 - pic.width) / 2, y0 + 3 + (30 - pic.height) / 2, pic.width,
                                    pic.height, 0.0, 1.0);
             }
-            s->DrawTextAt(x + 34, y0 + 12, EscapeName(FieldText(u.name, sizeof u.name)));
+            s->DrawTextInWidth(x + 34, y0 + 12, EscapeName(FieldText(u.name, sizeof u.name)), col.width - 34);
             break;
         }
         case ULCOL_SCORE:
@@ -244,7 +244,8 @@ void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0
         default:
             break;
         }
-        if (!text.empty()) s->DrawTextAt(x + 4, y0 + 12, EscapeRichText(text));
+        // Each column's text stays in its column (a longer one ends in dots): it must not cover the next.
+        if (!text.empty()) s->DrawTextInWidth(x + 4, y0 + 12, EscapeRichText(text), col.width - 4);
         x += col.width;
     }
 }

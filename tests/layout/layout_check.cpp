@@ -51,6 +51,7 @@ struct Recorded {
     TextInkCell cell;
     std::string leftOut;
     std::vector<uint32_t> drawn;  // the cell's pixels inside the buffer as the character left them
+    std::string drawnOn;          // another character whose ink still showed where it was drawn
 };
 
 std::vector<Recorded>& Cells() {
@@ -58,13 +59,78 @@ std::vector<Recorded>& Cells() {
     return cells;
 }
 
+int Distance(uint32_t a, uint32_t b);
+std::string CharText(uint32_t code);
+
+constexpr int32_t kBand = 16;  // rows of a band in the records of characters by place
+
+// By buffer and band of rows: the characters last drawn in each place (their places in Cells()).
+std::map<const uint32_t*, std::map<int32_t, std::vector<size_t>>>& LivingCells() {
+    static std::map<const uint32_t*, std::map<int32_t, std::vector<size_t>>> living;
+    return living;
+}
+
+// Whether one character's cell lies on most of another's.
+bool CoversMost(const TextInkCell& a, const TextInkCell& b) {
+    const int32_t w = std::min(a.left + a.width, b.left + b.width) - std::max(a.left, b.left);
+    const int32_t h = std::min(a.top + a.height, b.top + b.height) - std::max(a.top, b.top);
+    return w * 2 >= std::min(a.width, b.width) && h * 2 >= std::min(a.height, b.height);
+}
+
+// Whether the ink of the earlier character k still showed in the pixels `cell` was drawn on
+// (its `before`): the buffer was not wiped there since k was drawn.
+bool ShowedBefore(const Recorded& k, const TextInkCell& cell) {
+    const TextInkCell& c = k.cell;
+    const int32_t kx0 = std::max(0, c.left), kx1 = std::min(c.bufferWidth, c.left + c.width);
+    const int32_t ky0 = std::max(0, c.top), ky1 = std::min(c.bufferHeight, c.top + c.height);
+    const int32_t x0 = std::max(0, cell.left), x1 = std::min(cell.bufferWidth, cell.left + cell.width);
+    const int32_t y0 = std::max(0, cell.top), y1 = std::min(cell.bufferHeight, cell.top + cell.height);
+    if (kx0 >= kx1 || ky0 >= ky1 || k.drawn.size() != size_t(kx1 - kx0) * size_t(ky1 - ky0)) return false;
+    const uint32_t target = (c.colour & 0xFF) << 16 | (c.colour & 0xFF00) | ((c.colour >> 16) & 0xFF);
+    int nearest = 1 << 30;
+    for (uint32_t px : k.drawn)
+        if ((px >> 24) >= 128) nearest = std::min(nearest, Distance(px, target));
+    int ink = 0, kept = 0;
+    for (int32_t y = std::max(ky0, y0); y < std::min(ky1, y1); ++y)
+        for (int32_t x = std::max(kx0, x0); x < std::min(kx1, x1); ++x) {
+            const uint32_t was = k.drawn[size_t(y - ky0) * size_t(kx1 - kx0) + size_t(x - kx0)];
+            if ((was >> 24) < 128 || Distance(was, target) > nearest + 40) continue;
+            ++ink;
+            const uint32_t before = cell.before[size_t(y - y0) * size_t(x1 - x0) + size_t(x - x0)];
+            if ((before >> 24) >= 128 && Distance(before, was) <= 40) ++kept;
+        }
+    return ink > 0 && kept * 2 >= ink;
+}
+
 void RecordCell(const TextInkCell& cell) {
-    Recorded r{cell, cell.leftOut ? std::string(cell.leftOut) : std::string(), {}};
+    Recorded r{cell, cell.leftOut ? std::string(cell.leftOut) : std::string(), {}, {}};
     r.cell.leftOut = nullptr;
+    r.cell.before = nullptr;
     if (cell.pixels && r.leftOut.empty())
         for (int32_t y = std::max(0, cell.top); y < std::min(cell.bufferHeight, cell.top + cell.height); ++y)
             for (int32_t x = std::max(0, cell.left); x < std::min(cell.bufferWidth, cell.left + cell.width); ++x)
                 r.drawn.push_back(cell.pixels[size_t(y) * cell.bufferWidth + x]);
+    if (!cell.pixels || !r.leftOut.empty() || cell.width <= 0 || cell.height <= 0) {
+        Cells().push_back(std::move(r));
+        return;
+    }
+    // A character drawn on most of another one of its surface whose ink still showed there (not
+    // cleared, filled or drawn over since) lies on it: text on text, not the place written again.
+    // The same character again (a shadow, a repeated draw) is no other text.
+    auto& bands = LivingCells()[cell.pixels];
+    for (int32_t band = cell.top / kBand - 1; band <= (cell.top + cell.height) / kBand + 1; ++band) {
+        auto found = bands.find(band);
+        if (found == bands.end()) continue;
+        std::vector<size_t>& living = found->second;
+        for (size_t k : living) {
+            const Recorded& earlier = Cells()[k];
+            if (r.drawnOn.empty() && cell.before && earlier.cell.code != cell.code && CoversMost(earlier.cell, cell) &&
+                ShowedBefore(earlier, cell))
+                r.drawnOn = CharText(earlier.cell.code);
+        }
+        std::erase_if(living, [&](size_t k) { return CoversMost(Cells()[k].cell, cell); });
+    }
+    bands[cell.top / kBand].push_back(Cells().size());
     Cells().push_back(std::move(r));
 }
 
@@ -538,7 +604,6 @@ struct Run {
 // of its colour remains.
 std::vector<size_t> LatestCells() {
     std::map<const uint32_t*, std::map<int32_t, std::vector<TextInkCell>>> kept;  // by buffer, by row band
-    constexpr int32_t kBand = 16;
     std::vector<size_t> out;
     const std::vector<Recorded>& cells = Cells();
     for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
@@ -643,11 +708,13 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
              std::vector<std::pair<TextInkCell, uint32_t>>>
         lines;
     std::map<std::tuple<const uint32_t*, int32_t, int32_t>, int> partial;
+    std::map<std::tuple<const uint32_t*, int32_t, int32_t>, std::string> drawnOn;
     for (const auto& [key, index] : last) {
         const TextInkCell& c = Cells()[index].cell;
         auto it = surfaces.find(c.pixels);
         if (it == surfaces.end() || c.width <= 0 || c.height <= 0) continue;
         SurfaceEntity* s = it->second;
+        if (!Cells()[index].drawnOn.empty()) drawnOn[{c.pixels, c.top, c.left}] = Cells()[index].drawnOn;
         const ShownPart part = ShownPartOf(s);
         if (part.bufferWidth != c.bufferWidth || part.bufferHeight != c.bufferHeight) continue;
         if (Wiped(index, byBuffer[c.pixels])) continue;  // the surface no longer holds this character
@@ -742,6 +809,8 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
             Run& r = runs.back();
             // Characters of a line stand side by side; one drawn on another is text over text.
             if (!r.text.empty() && c.left < r.right - 2 && r.under.empty()) r.under = CharText(c.code);
+            if (const auto on = drawnOn.find({c.pixels, c.top, c.left}); on != drawnOn.end() && r.under.empty())
+                r.under = on->second;
             r.right = std::max(r.right, c.left + c.width);
             r.cut = r.cut || cut;
             r.awaySides |= beyondShown;
@@ -885,6 +954,15 @@ void CheckText(ObjectModule* scene, const std::vector<Run>& runs, const std::set
     }
 }
 
+// The rectangle of the frame a surface can show: the surface's, within its view's clip rectangle.
+Box ShownBox(SurfaceEntity* s, const EntityRect& view) {
+    const Box b = BoxOf(s, view);
+    if (!(s->GetFlags() & EF_CLIP_RECT)) return b;
+    const EntityRect c = s->GetRect();
+    return Intersect(b, {double(c.left - view.left), double(c.top - view.top), double(c.right - view.left),
+                         double(c.bottom - view.top)});
+}
+
 // Text a control lies on: the control is not the text's own (its caption) and both sit on the
 // same layer. Text the frame no longer shows counts too: the control hides it.
 void CheckTextUnderControls(const std::vector<Run>& runs, const std::vector<SceneEntity*>& items,
@@ -896,8 +974,9 @@ void CheckTextUnderControls(const std::vector<Run>& runs, const std::vector<Scen
             if (ClockParts().count(e) && std::any_of(ClockParts().begin(), ClockParts().end(),
                                                      [&](SceneEntity* c) { return IsAncestor(c, r.surface); }))
                 continue;
-            // Ink outside its own surface is never drawn (a top line scrolled partly away).
-            const Box ov = Intersect(Intersect(RunBox(r, view), BoxOf(r.surface, view)), BoxOf(e, view));
+            // Ink outside its own surface is never drawn (a top line scrolled partly away), nor
+            // outside the rectangle a view clips it to (a list's row scrolled under its scroll bar).
+            const Box ov = Intersect(Intersect(RunBox(r, view), ShownBox(r.surface, view)), BoxOf(e, view));
             if (ov.r - ov.l < 2 || ov.b - ov.t < 2) continue;
             if (!Compared(e, r.surface)) continue;
             out->push_back(
@@ -1059,6 +1138,7 @@ void CheckControls(ObjectModule* scene, const EntityRect& view, int32_t width, i
 
 void StartTextRecord() {
     Cells().clear();
+    LivingCells().clear();
     SetTextInkObserver(RecordCell);
 }
 

@@ -1,7 +1,8 @@
 // Checks a screen built from the scene for what keeps a player from reading it: visible text,
 // controls, boxes and boards outside the window, a box's controls outside the face they hang on,
 // controls (the name plates with their marks, the clock's hand and digits, or a control and a
-// tile, text on text, a hand's tiles on each other) overlapping, text drawn in less than 4.5:1
+// tile, text on text or a character drawn where another one's ink still showed, a hand's tiles on
+// each other) overlapping, text drawn in less than 4.5:1
 // contrast against the frame's pixels under it, under 12 px high, or cut (off its surface's edge,
 // beyond the part of it a view shows, or left out where the renderer stopped because it did not
 // fit); picture digits count as text. Controls of two windows, or of a popup and anything, are

@@ -22,11 +22,11 @@ struct Size {
 };
 
 const Size kSizes[] = {{800, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
-const char* const kScreens[] = {"table",     "result",      "settings",  "exit",          "request",
-                                "card",      "safebox",     "keypad",    "lottery",       "matchwait",
-                                "matchlist", "matchresult", "replay",    "faces",         "chat",
-                                "marks",     "decisions",   "matchcard", "panelopen",     "decisionsopen",
-                                "lateround", "chatopen",    "facesopen", "matchlistopen", "panelslid"};
+const char* const kScreens[] = {"table",     "result",        "settings",  "exit",      "request",   "card",
+                                "safebox",   "keypad",        "lottery",   "matchwait", "matchlist", "matchresult",
+                                "replay",    "faces",         "chat",      "marks",     "decisions", "matchcard",
+                                "panelopen", "decisionsopen", "lateround", "chatopen",  "facesopen", "matchlistopen",
+                                "panelslid", "longnames"};
 
 // Findings reviewed and let stand, each with why: screen and size ("*": any) and a pattern for
 // the whole line "kind|first|second|detail" ('*' any text, as in file names).
@@ -175,6 +175,9 @@ const Plant kPlants[] = {
     {"deposit_cut", "result", {1024, 768}, "cut", {u8"text '120", u8"in CKwzpResultBoard"}},
     // A list's edge through a row's text.
     {"row_cut_by_view", "result", {1024, 768}, "cut", {u8"text '东风吹'", u8"in CKwzpResultBoard"}},
+    // Text on text where each character lies wholly on one of the other: a figure on a name's
+    // letters, cell on cell.
+    {"figure_on_name", "longnames", {1366, 768}, "overlap", {u8"|its own '", u8"in CUserListBlock|"}},
 };
 
 void PrintTo(const Plant& p, std::ostream* os) { *os << p.name; }

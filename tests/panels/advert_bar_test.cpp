@@ -2,6 +2,7 @@
 // columns and scrolling.
 #include "engine/widgets/widget_fixture.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "engine/core/surface_entity.h"
 #include "panels/advert/advert_bar.h"
 #include "panels/advert/advert_bar_host.h"
+#include "support/ink_lines.h"
 #include "engine/widgets/widget_support.h"
 #include "engine/widgets/skin/list_scroll_bar.h"
 
@@ -29,18 +31,22 @@ public:
     bool IsSilverRoom() override { return silver; }
     int GetChairCount() override { return 4; }
     bool IsChairOccupied(int chair) override { return occupied.count(chair) != 0; }
-    std::string GetUserNameAtChair(int chair) override { return "玩家" + std::to_string(chair); }
+    std::string GetUserNameAtChair(int chair) override {
+        return names.count(chair) ? names[chair] : "玩家" + std::to_string(chair);
+    }
     int GetRoundCount() override { return rounds; }
     int GetRoundScore(int chair, int slot) override {
         asked.emplace_back(chair, slot);
         return chair * 100 + slot;
     }
-    int GetScoreTotal(int chair) override { return chair; }
+    int GetScoreTotal(int chair) override { return totals.count(chair) ? totals[chair] : chair; }
 
     int seconds = 1, maxCount = 3, rounds = 0;
     bool randomTable = false, lookOn = false, silver = false;
     std::set<int> occupied{0, 2, 3};
     std::vector<std::pair<int, int>> asked;
+    std::map<int, std::string> names;
+    std::map<int, int> totals;
 };
 
 class AdvertBarTest : public WidgetTest {
@@ -282,6 +288,35 @@ TEST_F(AdvertBarTest, ScorePageIsDrawnIntoOneSurfaceAndShowsOnlyItsPart) {
     const int y = 22 + 3;
     for (int x : {250, 320, 390}) EXPECT_EQ(page->GetPixelColour(x, y), page->GetPixelColour(300, y)) << x;
     EXPECT_NE(page->GetPixelColour(180, y), page->GetPixelColour(300, y)) << "the round's own line";
+}
+
+// The longest names an account takes end in dots inside the name column: the total beside a name
+// shows whole.
+TEST_F(AdvertBarTest, ALongNameStaysInItsColumn) {
+    host.names = {{0, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde"}, {2, "一二三四五六七八九十甲乙丙丁戊A"}};
+    host.totals = {{0, 123456789}, {2, -12345678}};
+    MakeBar(true, 400);
+    ink::Recording recording;
+    const ObjectEvent refresh{bar->GetId(), Wire(UiEvent::AdvertRefreshScores), 0, 0};
+    bar->HandleEvent(&refresh);
+    const std::pair<int, const char*> rows[] = {{0, "123456789"}, {1, "-12345678"}};
+    for (const auto& [row, total] : rows) {
+        SCOPED_TRACE(row);
+        std::string name, shownTotal;
+        for (const ink::DrawnLine& line :
+             ink::LinesIn(bar->GetPageSurface()->GetPixels(), 22 + row * 26, 22 + (row + 1) * 26))
+            for (const TextInkCell& cell : line.cells) {
+                if (cell.left < kScoreNameColumn) {
+                    EXPECT_LE(cell.left + cell.width, kScoreNameColumn) << ink::CharOf(cell.code);
+                    name += ink::CharOf(cell.code);
+                } else if (cell.left < kScoreNameColumn + 70) {
+                    shownTotal += ink::CharOf(cell.code);
+                }
+            }
+        EXPECT_EQ(name.substr(name.size() - 2), "..");
+        EXPECT_EQ(host.names[row * 2].rfind(name.substr(0, name.find_last_not_of('.') + 1), 0), 0u) << name;
+        EXPECT_EQ(shownTotal, total);
+    }
 }
 
 TEST_F(AdvertBarTest, ScrollingSnapsAndStopsAtTheEnd) {

@@ -1,6 +1,7 @@
 // Message and request boxes: buttons, countdown, styles, close-button semantics, links; the splitter.
 #include "engine/widgets/widget_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "engine/widgets/skin/splitter_bar.h"
 #include "engine/widgets/skin/request_boxes.h"
 #include "engine/widgets/skin/system_message_box.h"
+#include "support/ink_lines.h"
 #include "support/test_markup.h"
 
 namespace {
@@ -163,6 +165,45 @@ TEST_F(BoxTest, TextAreaHasFourRowsAtLeastAndWrapsAtSeventeenColumns) {
     EXPECT_EQ(longBox->GetTextWidth(), 17 * 14);
     EXPECT_GT(longBox->GetTextHeight(), 4 * 14);
     EXPECT_GT(longBox->GetHeight(), shortBox->GetHeight());
+}
+
+// A box of several paragraphs, in the smallest and the largest window: its lines follow the
+// text's order and its line breaks (CR LF, LF, a lone CR, an empty line as a gap), words and
+// figures stay whole, and the box is tall enough for every line.
+TEST_F(BoxTest, TextOfSeveralLinesReadsInOrder) {
+    const std::string text =
+        "第一段：本局结束，您一共赢得了 1234567 两银子，排名第 3 位。\r\n\r\n"
+        "第二段：请到 www.example.com/help 查看 RULES 说明，或者拨打 400-123-4567。\n第三行\r第四行";
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(w);
+        scene->SetViewCentre(w / 2, h / 2);
+        scene->SetViewSize(w, h);
+        paint->SetViewSize(w, h);
+        ink::Recording recording;
+        auto* box = Open(text, 0, 0);
+        box->MoveTo(w / 2.0, h / 2.0);
+        SurfaceEntity* surface = box->GetTextSurface();
+        const std::vector<ink::DrawnLine> lines = ink::LinesIn(surface->GetPixels());
+        EXPECT_EQ(ink::LineFaults(text, lines), "");
+        std::vector<size_t> starts;  // the lines the text's paragraphs and lines start
+        for (size_t i = 0; i < lines.size(); ++i)
+            for (const char* head : {"第一段", "第二段", "第三行", "第四行"})
+                if (lines[i].text.rfind(head, 0) == 0) starts.push_back(i);
+        ASSERT_EQ(starts.size(), 4u);
+        EXPECT_EQ(starts[0], 0u);
+        ASSERT_GE(starts[1], 2u) << "the first paragraph takes two lines";
+        EXPECT_GT(starts[2], starts[1]);
+        EXPECT_EQ(starts[3], starts[2] + 1);
+        auto gapBefore = [&](size_t i) { return lines[i].top - lines[i - 1].top; };
+        const int32_t step = gapBefore(1);
+        EXPECT_EQ(gapBefore(starts[1]), 2 * step) << "an empty line before the second paragraph";
+        EXPECT_EQ(gapBefore(starts[2]), step);
+        EXPECT_EQ(gapBefore(starts[3]), step);
+        EXPECT_LE(lines.back().top + lines.back().height, surface->GetSurfaceHeight());
+        EXPECT_LE(box->GetBottom(), h);
+        box->Dismiss();
+        Settle();
+    }
 }
 
 struct LinkCase {

@@ -70,13 +70,15 @@ public:
     std::string GetDepositHistoryFile() override { return m_home + "kwzp.ini"; }
     std::string GetPayUrl() override { return payUrl; }
     void OpenUrlInHall(const std::string& url) override { calls.push_back("hall " + url); }
-    void ShowMessageBox(SceneObject*, const Markup& text, const ObjectEvent* ok, const ObjectEvent*, int seconds,
-                        int style, const char*, bool gameBox) override {
+    void ShowMessageBox(SceneObject* parent, const Markup& text, const ObjectEvent* ok, const ObjectEvent* cancel,
+                        int seconds, int style, const char* face, bool gameBox) override {
         boxes.push_back({text.str(), ok ? *ok : ObjectEvent{}, style, gameBox, seconds});
+        if (drawBoxes) SafeBoxServices::ShowMessageBox(parent, text, ok, cancel, seconds, style, face, gameBox);
     }
 
     int silver = 1000, safeBox = 50000;
     bool openOk = true, canTransfer = true;
+    bool drawBoxes = false;  // the boxes are shown as well as recorded
     uint32_t queryResult = 60000;
     std::string queryText = "请求超时。";
     int32_t challenge = 0;

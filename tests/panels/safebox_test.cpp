@@ -1,6 +1,7 @@
 // The safe box family: the keypad's proof and shuffle, the transfer dialogs with their histories,
 // the quick-set dialog and presets, and the input bar's one-step setting of the game silver.
 #include "safebox_fixture.h"
+#include "support/ink_lines.h"
 #include "support/outside_text.h"
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/menu.h"
 #include "engine/widgets/skin/popup_menu.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 #include "engine/widgets/skin/input_edit.h"
 #include "engine/graphics/text_ink.h"
@@ -676,6 +678,42 @@ TEST_F(SafeBoxTest, QuickSetBranches) {
     EXPECT_EQ(LastBox(), "保护密码计算结果错误。");
     EXPECT_FALSE(services->boxes.back().gameBox);
     EXPECT_EQ(services->boxes.back().style, 0x30);
+}
+
+// The quick-set answer as its box draws it, in the smallest and the largest window: its lines
+// in the text's order, the empty line between them, each figure whole on one line, all of it in
+// the box.
+TEST_F(SafeBoxTest, QuickSetAnswerReadsInOrderInItsBox) {
+    services->drawBoxes = true;
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(w);
+        scene->SetViewCentre(w / 2, h / 2);
+        scene->SetViewSize(w, h);
+        paint->SetViewSize(w, h);
+        services->silver = 20000;
+        ink::Recording recording;
+        Send(bar, Wire(UiEvent::InputQuicksetAmount), 1000);
+        const std::string text = "设定成功。\r\n\r\n(已经存入保险箱 19000 两，开心麻将当前有银子 1000 两)";
+        ASSERT_EQ(LastBox(), text);
+        CSystemMessageBox* box = nullptr;
+        scene->ForEachObject([&](SceneEntity* e) {
+            if (auto* b = dynamic_cast<CSystemMessageBox*>(e); b && !b->IsFinished()) box = b;
+        });
+        ASSERT_NE(box, nullptr);
+        SurfaceEntity* surface = box->GetTextSurface();
+        const std::vector<ink::DrawnLine> lines = ink::LinesIn(surface->GetPixels());
+        EXPECT_EQ(ink::LineFaults(text, lines), "");
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0].text, "设定成功。");
+        EXPECT_EQ(lines[1].top - lines[0].top, 2 * (lines[2].top - lines[1].top)) << "an empty line between";
+        EXPECT_LE(lines.back().top + lines.back().height, surface->GetSurfaceHeight());
+        EXPECT_GE(box->GetLeft(), 0);
+        EXPECT_GE(box->GetTop(), 0);
+        EXPECT_LE(box->GetRight(), w);
+        EXPECT_LE(box->GetBottom(), h);
+        box->Dismiss();
+        Settle();
+    }
 }
 
 TEST_F(SafeBoxTest, PresetEventsUseTheLoadedPresetsAndReloadAnOpenSafeBox) {

@@ -2,7 +2,9 @@
 // look-on permissions, names drawn as plain text.
 #include "engine/widgets/widget_fixture.h"
 
+#include <climits>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/widgets/skin/popup_menu.h"
 #include "panels/lists/user_list_bar.h"
 #include "panels/lists/user_list_host.h"
+#include "support/ink_lines.h"
 #include "support/outside_text.h"
 
 namespace {
@@ -107,11 +110,11 @@ protected:
         AddPicture("UserListBlock", 40, kRowHeight, 3);
         AddPicture("SystemDivide", 2, 20, 1);
     }
-    CUserListBar* MakeList(int width = 300, int height = 200) {
+    CUserListBar* MakeList(int width = 300, int height = 200, bool silverRoom = false) {
         list = new CMahjongUserListBar(&host);
         root->AddChild(list);
         list->Activate();
-        AddStandardColumns(list, false);
+        AddStandardColumns(list, silverRoom);
         list->Build();
         list->SetPanelRect(100, 50, width, height);
         return list;
@@ -136,6 +139,27 @@ protected:
         Block()->HandleEvent(&ev);
     }
     CPopupMenuList* Item(int index) { return Block()->GetMenu()->GetItem(index); }
+    // Each row's characters by the column they start in; a character reaching past its column's
+    // right edge fails.
+    std::vector<std::string> ColumnTexts(int row) {
+        const std::vector<ink::DrawnLine> lines =
+            ink::LinesIn(Block()->GetSurface()->GetPixels(), row * kRowHeight, (row + 1) * kRowHeight);
+        std::vector<std::string> texts(list->GetColumns().size());
+        for (const ink::DrawnLine& line : lines)
+            for (const TextInkCell& cell : line.cells) {
+                int left = 0;
+                for (size_t k = 0; k < texts.size(); ++k) {
+                    const int right = left + list->GetColumns()[k].width;
+                    if (cell.left >= left && cell.left < right) {
+                        EXPECT_LE(cell.left + cell.width, right) << "row " << row << ": '" << ink::CharOf(cell.code)
+                                                                 << "' of column " << k << " reaches into the next";
+                        texts[k] += ink::CharOf(cell.code);
+                    }
+                    left = right;
+                }
+            }
+        return texts;
+    }
 
     FakeListHost host;
     CUserListBar* list = nullptr;
@@ -444,15 +468,50 @@ TEST_F(UserListWithoutSkinTest, MissingTitlePictureBuildsNothing) {
     EXPECT_EQ(list->GetColumns()[1].title, "银子");
 }
 
-// A name from the server prints in the list as written: every character of it is drawn (a tag
-// that took effect would draw none of its characters).
+// Whether `shown` is the head of `text` ended in dots.
+bool HeadWithDots(const std::string& shown, const std::string& text) {
+    const size_t dots = shown.find_last_not_of('.') + 1;
+    return shown.size() - dots >= 2 && dots > 0 && text.compare(0, dots, shown, 0, dots) == 0;
+}
+
+// A name from the server prints in the list as written: its characters are drawn from its start
+// (a tag that took effect would draw none of its characters), as far as the column holds them.
 TEST_F(UserListTest, NamesPrintAsWritten) {
     host.Seat(0, 12, outside::kName.c_str());
-    glyphs.calls.clear();
     MakeList();
+    ink::Recording recording;
     list->Refill();
-    Settle();
-    EXPECT_NE(glyphs.Text().find(outside::kName), std::string::npos) << glyphs.Text();
+    const std::string name = ColumnTexts(0)[0];
+    EXPECT_TRUE(HeadWithDots(name, outside::kName)) << name;
+    EXPECT_GE(name.size(), std::string("<c=255>\xD5\xC5<url=").size()) << name;
+}
+
+// The longest names an account takes (31 letters, or 15 double-byte characters and a letter) are
+// wider than the name column: they end in dots inside it, and every other column's text stays in
+// its own column too; the silver figure beside the name shows whole.
+TEST_F(UserListTest, EachColumnsTextStaysInItsColumn) {
+    const std::string names[] = {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde", "一二三四五六七八九十甲乙丙丁戊A",
+                                 "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
+    host.Seat(0, 11, names[0].c_str());
+    host.Seat(1, 12, names[1].c_str());
+    host.Watch(0, 31, names[2].c_str(), 1);
+    for (GameUserRecord* u : {&host.seats[0], &host.seats[1], &host.lookOns[0]}) {
+        u->silver = 123456789;
+        u->score = INT_MIN;
+        CopyFieldText(u->levelName, sizeof u->levelName, "一二三四五六七A");
+    }
+    MakeList(300, 200, true);
+    ASSERT_EQ(list->GetColumns()[1].kind, ULCOL_SILVER);
+    ink::Recording recording;
+    list->Refill();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const std::vector<std::string> texts = ColumnTexts(row);
+        EXPECT_TRUE(HeadWithDots(texts[0], names[row])) << texts[0];
+        EXPECT_EQ(texts[1], "123456789");
+        EXPECT_TRUE(HeadWithDots(texts[2], "-2147483648")) << texts[2];
+    }
+    EXPECT_FALSE(ColumnTexts(2)[5].empty()) << "the onlooker's row names whom he watches";
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ void CExitRequestBox::ShowRequest(const std::string& name, const std::string& de
 
 int CExitRequestBox::DetailHeight(SurfaceEntity* surface, int width) {
     surface->SetFont(GetFontSize(), 400, "宋体");
-    return m_detail.empty() ? 0 : surface->MeasureText(EscapeRichText(m_detail), width);
+    return m_detail.empty() ? 0 : surface->MeasureWrappedText(EscapeRichText(m_detail), width);
 }
 
 void CExitRequestBox::DrawMessageText(SurfaceEntity* surface, const Markup& text) {
@@ -120,7 +120,7 @@ void CForceExitReasonBox::SetMaxLength(int n) {
 
 int CForceExitReasonBox::MeasureText(SurfaceEntity* surface, const Markup& text, int F) {
     const int width = GetColumns() * F;
-    const int h = surface->MeasureText(text, width);
+    const int h = surface->MeasureWrappedText(text, width);
     SetTextSize(width, std::max(h, GetMinRows() * F) + F * m_editLines + 6);
     return 1;
 }

@@ -90,7 +90,7 @@ void CSystemMessageBox::Setup(const Markup& markup, const ObjectEvent* okAction,
     m_textSurface->SetSpacing(0, F / 3);
     if (MeasureText(m_textSurface, text, F) == 0) {
         m_textWidth = GetColumns() * F;
-        const int h = m_textSurface->MeasureText(text, m_textWidth);
+        const int h = m_textSurface->MeasureWrappedText(text, m_textWidth);
         m_textHeight = std::max(h, GetMinRows() * F);
     }
     m_textSurface->Resize(m_textWidth, m_textHeight);
@@ -130,7 +130,7 @@ EntityRect CSystemMessageBox::ContentRect() {
 }
 
 void CSystemMessageBox::DrawMessageText(SurfaceEntity* surface, const Markup& text) {
-    const int h = surface->MeasureText(text, m_textWidth);
+    const int h = surface->MeasureWrappedText(text, m_textWidth);
     surface->DrawWrappedText(text, std::max(0, (m_textHeight - h) / 2));
     surface->Refresh();
 }

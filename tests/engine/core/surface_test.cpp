@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/ink_lines.h"
 #include "tests/support/test_markup.h"
 #include "engine/core/scene_fixture.h"
 #include "engine/core/surface_entity.h"
@@ -302,6 +303,113 @@ TEST_F(SurfaceTest, WrappedTextEndsItsLastLineInDots) {
     s->DrawTextCentred(20, 10, TestMarkup(heap));
     std::free(heap);
     EXPECT_EQ(glyphs.Text(), "abab");
+}
+
+struct WrapCase {
+    const char* text;
+    std::vector<std::pair<int32_t, std::string>> lines;  // top and characters drawn (blanks draw none)
+};
+
+// A surface 60 pixels wide, characters 10 high: 12 single-byte or 6 double-byte ones a line.
+// Lines end at every line break (a CR before an LF is none of its own, an empty line shows as a
+// gap) and before a word that does not fit; words and figures stay whole and in order.
+TEST_F(SurfaceTest, WrappedTextBreaksAtLineBreaksAndBetweenWords) {
+    const WrapCase cases[] = {
+        {"ab\r\ncd", {{0, "ab"}, {10, "cd"}}},
+        {"ab\ncd", {{0, "ab"}, {10, "cd"}}},
+        {"ab\rcd", {{0, "ab"}, {10, "cd"}}},
+        {"ab\r\n\r\ncd", {{0, "ab"}, {20, "cd"}}},
+        {"ab\n\r\ncd\r\n", {{0, "ab"}, {20, "cd"}}},
+        {"一二三 12345678", {{0, "一二三"}, {10, "12345678"}}},
+        {"一二三四五12345", {{0, "一二三四五"}, {10, "12345"}}},
+        {"x=1,234.5% ok", {{0, "x=1,234.5%"}, {10, "ok"}}},
+        {"abcdef ghijkl mn", {{0, "abcdef"}, {10, "ghijklmn"}}},
+        {"设定成功。\r\n\r\n(已经存入 19000 两)", {{0, "设定成功。"}, {20, "(已经存入"}, {30, "19000两)"}}},
+        // Only a word wider than a whole line is cut, where the line is full.
+        {"abcdefghijklmnopq", {{0, "abcdefghijkl"}, {10, "mnopq"}}},
+        {"##1 <c=255>2", {{0, "#12"}}},
+    };
+    SurfaceEntity* s = Make(60, 100);
+    s->SetFont(10, 400, "宋体");
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        s->Clear();
+        std::vector<ink::DrawnLine> drawn;
+        {
+            ink::Recording recording;
+            s->DrawWrappedText(TestMarkup(c.text), 0);
+            drawn = ink::LinesIn(s->GetPixels());
+        }
+        std::vector<std::pair<int32_t, std::string>> seen;
+        for (const ink::DrawnLine& l : drawn) seen.push_back({l.top, l.text});
+        EXPECT_EQ(seen, c.lines);
+        // Each line is centred: as much room on its left as on its right.
+        for (const ink::DrawnLine& l : drawn) {
+            const int32_t left = l.cells.front().left, right = l.cells.back().left + l.cells.back().width;
+            EXPECT_LE(std::abs(left - (60 - right)), 1) << l.top;
+        }
+        // The height measured for the text is the height drawn.
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(s->MeasureWrappedText(TestMarkup(c.text), 60), drawn.back().top + drawn.back().height);
+    }
+}
+
+// A tag takes effect where it stands and holds on the lines after it, as the renderer reads it.
+TEST_F(SurfaceTest, WrappedLinesKeepTheStateTheirTagsLeft) {
+    SurfaceEntity* s = Make(60, 100);
+    s->SetFont(10, 400, "宋体");
+    s->SetTextColour(0, 1.0);
+    ink::Recording recording;
+    s->DrawWrappedText("一<c=255>二三四五六七八", 0);
+    std::vector<ink::DrawnLine> lines = ink::LinesIn(s->GetPixels());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "一二三四五六");
+    EXPECT_EQ(lines[1].text, "七八");
+    EXPECT_EQ(lines[0].cells[0].colour, 0u);
+    for (size_t i = 1; i < lines[0].cells.size(); ++i) EXPECT_EQ(lines[0].cells[i].colour, 255u);
+    for (const TextInkCell& cell : lines[1].cells) EXPECT_EQ(cell.colour, 255u);
+
+    s->Clear();
+    ink::Recorded().clear();
+    s->DrawWrappedText("<size=20>一二三四", 0);
+    lines = ink::LinesIn(s->GetPixels());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "一二三");
+    EXPECT_EQ(lines[1].text, "四");
+    EXPECT_EQ(lines[1].top, 20);
+    EXPECT_EQ(lines[1].height, 20);
+    EXPECT_EQ(s->MeasureWrappedText("<size=20>一二三四", 60), 40);
+}
+
+struct WidthCase {
+    const char* text;
+    int32_t width;
+    const char* drawn;
+};
+
+// One line in a given width: what does not fit is left out for dots, and no ink passes the width.
+TEST_F(SurfaceTest, TextInAWidthEndsInDotsWhereItIsCut) {
+    const WidthCase cases[] = {
+        {"abcdef", 30, "abcdef"},    {"abcdefg", 30, "abc..."},        {"一二三", 30, "一二三"},
+        {"一二三四", 30, "一二.."},  {"ab\ncd", 30, "ab..."},          {"abcdefg", 12, ".."},
+        {"abc defgh", 30, "abc..."}, {"<c=255>abcdefg", 30, "abc..."},
+    };
+    SurfaceEntity* s = Make(200, 20);
+    s->SetFont(10, 400, "宋体");
+    for (const WidthCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        s->Clear();
+        ink::Recording recording;
+        s->DrawTextInWidth(10, 5, TestMarkup(c.text), c.width);
+        const std::vector<ink::DrawnLine> lines = ink::LinesIn(s->GetPixels());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text, c.drawn);
+        EXPECT_EQ(lines[0].top, 5);
+        for (const TextInkCell& cell : lines[0].cells) {
+            EXPECT_GE(cell.left, 10);
+            EXPECT_LE(cell.left + cell.width, 10 + c.width);
+        }
+    }
 }
 
 TEST_F(SurfaceTest, FittedTextDrawsTheShortenedCopy) {

@@ -201,6 +201,26 @@ TEST_F(FontRendererTest, TheTextLeftOutIsReported) {
     SetTextInkObserver(nullptr);
 }
 
+std::vector<std::vector<uint32_t>> g_before;
+void NoteBefore(const TextInkCell& cell) {
+    if (cell.before) g_before.emplace_back(cell.before, cell.before + size_t(cell.width) * size_t(cell.height));
+}
+
+// Each character drawn comes with what lay in its cell before it: a check tells a character drawn
+// on another from one drawn where the surface was cleared.
+TEST_F(FontRendererTest, EachCharacterTellsWhatLayUnderIt) {
+    Canvas c(40, 20);
+    for (int x = 8; x < 16; ++x)
+        for (int y = 0; y < 16; ++y) c.at(x, y) = 0xFF123456;
+    g_before.clear();
+    SetTextInkObserver(NoteBefore);
+    Draw(c, "ab");
+    SetTextInkObserver(nullptr);
+    ASSERT_EQ(g_before.size(), 2u);
+    EXPECT_EQ(g_before[0], std::vector<uint32_t>(8 * 16, 0u));
+    EXPECT_EQ(g_before[1], std::vector<uint32_t>(8 * 16, 0xFF123456u));
+}
+
 TEST_F(FontRendererTest, MeasureCountsLinesRowSpaceAndEmptyLines) {
     Set([](FontState& s) { s.rowspace = 4; });
     EXPECT_EQ(r.MeasureText(100, "ab\ncd"), 36);

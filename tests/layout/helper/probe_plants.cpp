@@ -23,6 +23,7 @@
 #include "mainview/player_card.h"
 #include "panels/chat/chat_box.h"
 #include "panels/chat/chat_view.h"
+#include "panels/lists/user_list_block.h"
 #include "board/sound/board_sound.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "probe_scenes.h"
@@ -255,6 +256,15 @@ bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width)
         const int32_t top = int32_t(label->GetTop());
         label->SetRect(int32_t(label->GetLeft()), top, int32_t(label->GetRight()), top + 6 + 7);
         label->Refresh();
+    } else if (plant == "figure_on_name") {
+        // A figure drawn on the first row's name of the user list, on the name's own grid of
+        // characters, without the row cleared (a name drawn on into the next column looks so).
+        auto* block = Find<CUserListBlock>(objects);
+        SurfaceEntity* rows = block ? block->GetSurface() : nullptr;
+        if (!rows) return false;
+        rows->SetFont(12, 400, WIDGET_FACE);
+        rows->DrawTextAt(34 + 4 * 6, 12, "123456789");
+        rows->Refresh();
     } else {
         return false;
     }

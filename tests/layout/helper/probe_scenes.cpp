@@ -125,6 +125,22 @@ bool StoreLateRound(boardtest::BoardApp* app) {
     return app->GetGameData()->StoreTableSnapshot(s.bytes.data(), s.bytes.size()) != 0;
 }
 
+// The longest names an account takes (its name field holds 31 bytes): letters, the widest letter,
+// double-byte characters, and both; with figures and level names as long as their fields take.
+// In a silver room the silver column stands beside the names.
+void SeatLongestNames(boardtest::BoardApp* app) {
+    const char* names[4] = {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde", "一二三四五六七八九十甲乙丙丁戊A",
+                            "东南西北中发白春夏秋冬梅兰竹菊", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
+    app->Room().options |= kRoomOptionSilver;
+    for (int c = 0; c < 4; ++c)
+        if (GameUserRecord* r = app->SeatRecord(c)) {
+            CopyFieldText(r->name, sizeof r->name, names[c]);
+            CopyFieldText(r->levelName, sizeof r->levelName, "一二三四五六七A");
+            r->silver = 123456789;
+            r->score = -12345678;
+        }
+}
+
 // The side panel opened by its splitter where the window starts with it folded (800 wide): the
 // narrower table must still hold every tile and control.
 int OpenSidePanel(Scene* s) {
@@ -203,7 +219,7 @@ bool KnownScreen(const std::string& screen) {
         "table",     "result",   "settings",  "exit",          "request",     "card",      "safebox",
         "keypad",    "lottery",  "matchwait", "matchlist",     "matchresult", "replay",    "faces",
         "chat",      "marks",    "splitter",  "decisions",     "matchcard",   "panelopen", "decisionsopen",
-        "lateround", "chatopen", "facesopen", "matchlistopen", "panelslid"};
+        "lateround", "chatopen", "facesopen", "matchlistopen", "panelslid",   "longnames"};
     return all.count(screen) != 0;
 }
 
@@ -211,6 +227,7 @@ bool RestoresTable(const std::string& screen) { return screen != "matchwait"; }
 
 bool PrepareScreen(const std::string& screen, Scene* s) {
     if (screen == "lateround" && !StoreLateRound(s->app)) return false;
+    if (screen == "longnames") SeatLongestNames(s->app);
     if (IsMatch(screen) && screen != "exit") {
         s->app->SetMatchMode(1);
         s->app->Launch().userId = 1001;
@@ -289,7 +306,7 @@ int OpenScreen(const std::string& asked, Scene* s) {
         s->board->ClaimRow().ShowClaimButtonRow(1);
         // The volume panel opened by its button: a window over the table's corner.
         if (screen == "decisions") s->board->Sound().OnVolumeClicked();
-    } else if (screen == "panelopen") {
+    } else if (screen == "panelopen" || screen == "longnames") {
         return OpenSidePanel(s);
     } else if (screen == "panelslid") {
         // The control panel opened by hand with its show arrow, the side panel open as above.
