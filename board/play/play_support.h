@@ -9,6 +9,7 @@
 #include "app/notifications/notify_records.h"
 
 class CGameApp;
+class Markup;
 class CKwzpConnection;
 
 namespace boardplay {

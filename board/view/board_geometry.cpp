@@ -8,6 +8,7 @@
 #include "board/view/card_layer.h"
 #include "board/view/free_spot.h"
 #include "board/view/tile_pictures.h"
+#include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
 
 EntityRect BoardGeometry::GetBoardRect() const { return m_board.GetLayoutRect(); }

@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/menu.h"
 #include "engine/widgets/skin/popup_menu.h"

@@ -6,6 +6,7 @@
 #include "engine/core/object_event.h"
 
 class Button;
+class Markup;
 class SceneObject;
 class VisualObject;
 
