@@ -479,7 +479,9 @@ FontState* SurfaceEntity::GetFontState(FontState* out) {
     return out;
 }
 
-void SurfaceEntity::DrawTextAt(int32_t x, int32_t y, const Markup& text) { DrawMarkupBytes(x, y, text.c_str()); }
+void SurfaceEntity::DrawTextAt(int32_t x, int32_t y, const Markup& text) {
+    DrawMarkupBytes(x, y, MarkupBytes::Of(text));
+}
 
 void SurfaceEntity::DrawMarkupBytes(int32_t x, int32_t y, const char* text) {
     if (!m_renderer || !text) return;
@@ -495,7 +497,7 @@ void SurfaceEntity::DrawMarkupBytes(int32_t x, int32_t y, const char* text) {
 }
 
 int32_t SurfaceEntity::MeasureText(const Markup& markup, int32_t width) {
-    const char* text = markup.c_str();
+    const char* text = MarkupBytes::Of(markup);
     if (!m_renderer) return 0;
     RendererLock lock(m_renderer);
     FontState saved;
@@ -507,7 +509,7 @@ int32_t SurfaceEntity::MeasureText(const Markup& markup, int32_t width) {
 }
 
 void SurfaceEntity::DrawTextCentred(int32_t cx, int32_t cy, const Markup& text) {
-    DrawCentredBytes(cx, cy, text.c_str());
+    DrawCentredBytes(cx, cy, MarkupBytes::Of(text));
 }
 
 void SurfaceEntity::DrawCentredBytes(int32_t cx, int32_t cy, const char* text) {
@@ -550,7 +552,7 @@ void Ellipsize(std::string& line) {
 }  // namespace
 
 void SurfaceEntity::DrawWrappedText(const Markup& markup, int32_t y) {
-    const char* text = markup.c_str();
+    const char* text = MarkupBytes::Of(markup);
     if (!m_renderer) return;
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     const size_t n = std::strlen(text);
@@ -596,7 +598,7 @@ void SurfaceEntity::DrawWrappedText(const Markup& markup, int32_t y) {
 }
 
 void SurfaceEntity::DrawFittedText(const Markup& markup, uint32_t a, uint32_t b, uint32_t c) {
-    const char* text = markup.c_str();
+    const char* text = MarkupBytes::Of(markup);
     char work[260] = {};
     const size_t n = plat::GbkFitLength(std::string_view(text, strnlen(text, 4096)), 259);
     std::memcpy(work, text, n);

@@ -133,7 +133,7 @@ void CUserListBlock::ShowMenu(int show, int x, int y) {
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SILVER)) item->SetCaption(FormatMarkup("银子：%d两", u.silver));
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SCORE)) item->SetCaption(FormatMarkup("积分：%d分", u.score));
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_LEVEL))
-        item->SetCaption("级别：" + EscapeRichText(FieldText(u.levelName, sizeof u.levelName)));
+        item->SetCaption("级别：" + EscapeName(FieldText(u.levelName, sizeof u.levelName)));
 
     const bool lookOn = m_host && m_host->IsLookOn();
     const int chair = m_host ? m_host->GetUserChair(u.userId) : -1;
@@ -244,7 +244,7 @@ void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0
         default:
             break;
         }
-        if (!text.empty()) s->DrawTextAt(x + 4, y0 + 12, EscapeRichText(text));
+        if (!text.empty()) s->DrawTextAt(x + 4, y0 + 12, EscapeName(text));  // a level or a name: one line
         x += col.width;
     }
 }
