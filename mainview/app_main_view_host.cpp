@@ -146,7 +146,7 @@ void AppMainViewHost::SendRechargeNotice(int kind) {
 
 void AppMainViewHost::InstallBoxHooks() {
     CGameApp* app = m_app;
-    CSystemMessageBox::SetDefaultTitle(EscapeRichText(app->GetGameTitle()));  // the hall's text, drawn as markup
+    CSystemMessageBox::SetDefaultTitle(EscapeName(app->GetGameTitle()));  // the hall's text, on the title's one line
     CSystemMessageBox::SetLinkSigner([app](const std::string& url, int s) { return app->GetSignedUrl(url, s); });
     CKwzpMessageBox::SetRechargeHandler([this] {
         SendRechargeNotice(2);

@@ -4,6 +4,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
 #include "app/core/ui_events.h"
@@ -181,7 +182,10 @@ void CGameMainView::LayoutTitleBar() {
             m_pTitleText->SetTextColour(m_host->GetTitleTextColour(), 1.0);
             if (icon.image)
                 m_pTitleText->DrawPicture(&icon, 10, cy - icon.height / 2, icon.width, icon.height, 0.0, 1.0);
-            m_pTitleText->DrawTextAt(icon.width + 15, cy - 7, EscapeRichText(m_host->GetGameTitle()));
+            // The hall's title on the strip's one line, cut where it would run past the strip.
+            const int room = static_cast<int>(m_pTitleText->GetSurfaceWidth()) - (icon.width + 15) - 4;
+            m_pTitleText->DrawTextAt(icon.width + 15, cy - 7,
+                                     EscapeName(FitOneLine(m_host->GetGameTitle(), 12, 12, room).text));
             m_pTitleText->Activate();
             // Its own 200-pixel width: following the bar's size would shrink the icon and title
             // whenever the window is restored to a narrower size.

@@ -12,6 +12,7 @@
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/deferred_message_queue.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
 #include "mainview/match_host.h"
@@ -446,7 +447,6 @@ void MatchDisplay::ShowWelcome() {
 // ---- system board ---------------------------------------------------------------------------------
 
 void MatchDisplay::ShowSystemBoard(const Markup& markup, uint32_t colour, int size) {
-    const std::string text = markup.str();
     PictureInfo info;
     m_view.GetPictureInfo(&info, "bit_systemboard", 0);
     if (!info.image) return;
@@ -470,7 +470,7 @@ void MatchDisplay::ShowSystemBoard(const Markup& markup, uint32_t colour, int si
             delete ok;
         }
     }
-    m_systemBoardText = text;
+    m_systemBoardText = PrintedText(markup);
     m_systemBoard->SetFont(size, 400, "宋体");
     m_systemBoard->SetTextColour(colour, 1.0);
     m_systemBoard->SetSpacing(0, size / 4);

@@ -115,7 +115,7 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
     for (const auto& row : rows) {
         s->DrawTextAt(155, row.y, row.label);
         if (!row.value.empty()) s->DrawTextAt(205, row.y, EscapeRichText(row.value));
-        if (!row.value.empty()) m_lines.push_back(row.label.str() + "：" + row.value);
+        if (!row.value.empty()) m_lines.push_back(PrintedText(row.label) + "：" + row.value);
     }
     // This match's results in their three colours.
     const struct {

@@ -42,7 +42,7 @@ public:
     SurfaceEntity* GetMask() const { return m_mask; }
     Button* GetCloseButton() const { return m_close; }
     Button* GetPageButton() const { return m_page; }
-    std::string GetLines() const { return m_lines.str(); }
+    const Markup& GetLines() const { return m_lines; }
     const std::string& GetRankText() const { return m_rankText; }
     RichTextView* GetTextView() const { return m_text; }
     int GetAwardId() const;

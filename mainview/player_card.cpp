@@ -34,7 +34,7 @@ std::string Line(const char* format, int value) {
 
 std::string Line(const char* format, const std::string& value) {
     char text[160];
-    std::snprintf(text, sizeof text, format, EscapeRichText(value).c_str());
+    std::snprintf(text, sizeof text, format, value.c_str());
     return text;
 }
 
@@ -169,7 +169,7 @@ void PlayerCard::Draw(const GameUserRecord& r) {
     int y = 85;
     m_lines = PlayerCardLines(r, m_host && m_host->IsSilverRoom());
     for (const std::string& line : m_lines) {
-        s->DrawTextAt(145, y, EscapeRichText(line));
+        s->DrawTextAt(145, y, EscapeName(line));  // the level name is outside text, on a line of its own
         y += 20;
     }
     s->Refresh();

@@ -21,7 +21,8 @@ struct GameUserRecord;
 std::string FormatWinRate(int won, int lost, int drawn);
 // "0.00%" with no games, else disconnections / games as "%.2f%%" (single precision).
 std::string FormatDisconnectRate(int disconnections, int won, int lost, int drawn);
-// The body lines of the card (silver rooms lead with silver).
+// The body lines of the card as plain text (silver rooms lead with silver): the level name stays as
+// the server wrote it until the card draws the line.
 std::vector<std::string> PlayerCardLines(const GameUserRecord& record, bool silverRoom);
 
 struct CardCentre {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 Markup& Markup::operator+=(const Markup& more) {
     std::string joined = str();
@@ -10,6 +11,8 @@ Markup& Markup::operator+=(const Markup& more) {
     m_own = std::move(joined);
     return *this;
 }
+
+size_t Markup::size() const { return m_own ? m_own->size() : std::strlen(m_literal); }
 
 std::vector<Markup> Markup::Lines() const {
     std::vector<Markup> lines;
@@ -52,12 +55,14 @@ Markup EscapeRichText(std::string_view text) {
     return Markup(std::move(out));
 }
 
-Markup EscapeName(std::string_view text) {
+std::string OnOneLine(std::string_view text) {
     std::string line(text.substr(0, std::min(text.size(), text.find('\0'))));
     for (char& c : line)
         if (c == '\r' || c == '\n') c = ' ';
-    return EscapeRichText(line);
+    return line;
 }
+
+Markup EscapeName(std::string_view text) { return EscapeRichText(OnOneLine(text)); }
 
 Markup ChatFaceMarkup(std::string_view code) {
     auto lead = [](char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) != 0xFF; };

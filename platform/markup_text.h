@@ -1,7 +1,9 @@
 // The program's markup as a type of its own. Message boxes and rich text views take a Markup, never
 // a plain string, and a Markup is made only from the program's own literals, by joining Markups
 // and numbers, or from outside text (player names, chat, texts of the server, the hall or a replay
-// file) through EscapeRichText: a missing escape does not compile.
+// file) through EscapeRichText: a missing escape does not compile. Its bytes go only to those that
+// draw or read markup (MarkupBytes): escaped text never turns back into a std::string, where the
+// next reader would escape it a second time.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -20,9 +22,9 @@ public:
     template <size_t N>
     consteval Markup(const char (&literal)[N]) : m_literal(CheckedLiteral(literal)) {}  // NOLINT: literals convert
 
-    const char* c_str() const { return m_own ? m_own->c_str() : m_literal; }
-    std::string str() const { return c_str(); }
     bool empty() const { return *c_str() == 0; }
+    // Bytes of the markup, its tags and escapes counted: for a width reckoned from it, never its text.
+    size_t size() const;
     // The lines between line feeds, empty ones left out (an escape or a tag holds no line feed).
     std::vector<Markup> Lines() const;
 
@@ -31,6 +33,7 @@ public:
     bool operator==(const Markup& other) const { return str() == other.str(); }
 
 private:
+    friend class MarkupBytes;
     friend Markup EscapeRichText(std::string_view text);
     friend Markup ChatFaceMarkup(std::string_view code);
     friend Markup LinkFreeMarkup(const std::string& text);  // engine/widgets/rich_text_markup.h
@@ -49,6 +52,12 @@ private:
     // printf over a format of the program's own, whose %s arguments are Markups.
     static Markup Formatted(const char* format, ...);
     explicit Markup(std::string text) : m_own(std::move(text)) {}
+    const char* c_str() const { return m_own ? m_own->c_str() : m_literal; }
+    std::string str() const { return c_str(); }
+    static const char* Arg(const Markup& m) { return m.c_str(); }
+    template <typename T>
+    requires std::is_arithmetic_v<T>
+    static T Arg(T value) { return value; }
 
     const char* m_literal = "";
     std::optional<std::string> m_own;
@@ -66,6 +75,9 @@ inline Markup EscapeRichText(const std::string& text) { return EscapeRichText(st
 // each carriage return or line feed becomes a blank, so that it starts no line that looks like the
 // program's own.
 Markup EscapeName(std::string_view text);
+// The same text still plain, for a sentence escaped as a whole later: up to its first NUL, each
+// carriage return or line feed a blank.
+std::string OnOneLine(std::string_view text);
 
 // A chat face as a player typed it: '#' and two GBK characters (the chat pane reads the five bytes
 // as a face); anything else is escaped.
@@ -89,15 +101,21 @@ public:
 private:
     const char* m_format = "";
 };
-namespace markup_detail {
-inline const char* Arg(const Markup& m) { return m.c_str(); }
-template <typename T>
-requires std::is_arithmetic_v<T> T Arg(T value) { return value; }
-}  // namespace markup_detail
 template <typename... Args>
 Markup FormatMarkup(MarkupFormat format, const Args&... args) {
-    return Markup::Formatted(format.c_str(), markup_detail::Arg(args)...);
+    return Markup::Formatted(format.c_str(), Markup::Arg(args)...);
 }
+
+// The bytes of a Markup, for the few that draw it or read it as markup and never make a text of
+// it again: the surfaces (engine/core/surface_entity.h), the rich text views
+// (engine/widgets/rich_text_view.h) and the walk that tells what a markup prints
+// (engine/widgets/rich_text_markup.h).
+class MarkupBytes {
+    friend class SurfaceEntity;
+    friend class RichTextView;
+    friend std::string PrintedText(const Markup& markup);
+    static const char* Of(const Markup& markup) { return markup.c_str(); }
+};
 
 // True where text starts one of those escapes: the markup prints its second byte as itself.
 inline bool IsMarkupEscape(const char* text) {

@@ -209,7 +209,7 @@ void CGameReplay::ShowTip(uint32_t buttonId) {
         m_tip->SetFont(12, 400, "宋体");
         m_face->AttachComponent(m_tip, CF_FOLLOW_ALL_BUT_SIZE);
     }
-    const auto length = static_cast<int32_t>(text->str().size());
+    const auto length = static_cast<int32_t>(text->size());
     const int32_t w = 6 * length + 6, h = 18;
     m_tip->SetSize(w, h);
     m_tip->Resize(w, h);

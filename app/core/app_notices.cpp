@@ -81,8 +81,8 @@ void CGameApp::SendSystemLine(const std::string& text) {
     // escape doubles a byte at most, so cutting half the overflow never cuts more than it must.
     size_t keep = text.size();
     Markup line = FormatMarkup(kSystemLineFormat, EscapeRichText(text));
-    while (std::strlen(line.c_str()) > 255 && keep > 0) {
-        const size_t over = std::strlen(line.c_str()) - 255;
+    while (line.size() > 255 && keep > 0) {
+        const size_t over = line.size() - 255;
         keep -= std::min(keep, std::max<size_t>(1, (over + 1) / 2));
         line = FormatMarkup(kSystemLineFormat, EscapeRichText(CutText(text, keep)));
     }

@@ -4,6 +4,7 @@
 
 #include "app/requests/game_connection.h"
 #include "app/core/hall_link.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "net/qfx_log.h"
 #include "net/qfx_socket.h"
 #include "platform/clock.h"
@@ -293,7 +294,7 @@ void CGameApp::ShowNotice(const Markup& text, int seconds, int style, const char
     if (MainViewServices* view = GetMainView())
         view->ShowCloseNotice(text, seconds, style, face);
     else
-        ShowWaitTextFor(text.str(), seconds);
+        ShowWaitTextFor(PrintedText(text), seconds);  // the wait box draws plain text
 }
 
 std::string CGameApp::GetTempDir() const {

@@ -249,8 +249,8 @@ void CGameFrameWnd::OnDisconnected() {
     Markup text;
     if (m_app->IsGameStarted() && !m_app->IsLookOn()) {
         // The room's and the server's names are the hall's texts.
-        text = FormatMarkup("断线了！请尽快重入房间续玩。\r\n\r\n您的位置【%s_%s】。",
-                            EscapeRichText(m_app->GetRoomName()), EscapeRichText(m_app->GetServerName()));
+        text = FormatMarkup("断线了！请尽快重入房间续玩。\r\n\r\n您的位置【%s_%s】。", EscapeName(m_app->GetRoomName()),
+                            EscapeName(m_app->GetServerName()));
     } else {
         text = "与服务器连接断开。";
     }

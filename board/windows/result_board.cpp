@@ -8,9 +8,11 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/scroll_bar.h"
 #include "platform/markup_text.h"
 #include "platform/bytes.h"
+#include "platform/textcodec.h"
 #include "engine/widgets/widget_support.h"
 
 namespace {
@@ -20,6 +22,17 @@ constexpr int kMaxFanNames = 100;
 // 12 px text with its row's two lines and a clear pixel row above and below the text.
 constexpr int kFanRowHeight = 16;
 constexpr size_t kFanNamesByte = 1216;
+// The rows' columns start at 8 (name), 212 (state), 365 and 481; a fan row's at 15 (name) and 123.
+// What a column holds keeps 6 pixels clear of the next one: a long name is cut, not run into it.
+constexpr int kNameRoom = 212 - 8 - 6, kStateRoom = 365 - 212 - 6, kFanNameRoom = 123 - 15 - 6;
+constexpr int kRowFont = 12;
+constexpr const char* kDealerMark = "    (庄家)";
+constexpr const char* kDiscardedMark = "  放炮";
+
+// A name and the mark after it on one line of `room` pixels: the name is cut to leave the mark room.
+std::string NameWithMark(const std::string& name, const char* mark, int room) {
+    return FitOneLine(name, kRowFont, kRowFont, room - MatchRunWidth(mark, kRowFont)).text + mark;
+}
 
 // Word n of the block, 0 when it lies beyond `length`.
 int32_t Word(const uint8_t* b, size_t length, size_t n) {
@@ -29,25 +42,13 @@ int32_t Word(const uint8_t* b, size_t length, size_t n) {
 
 bool ValidChair(int32_t c) { return c >= 0 && c <= 3; }
 
-// Copies text into a fixed field, cut on a GBK character boundary (an escape stays whole) and
-// always terminated.
+// Copies text into a fixed field, cut on a GBK character boundary and always terminated.
 template <size_t N>
 void CopyField(char (&dst)[N], const std::string& src) {
-    size_t n = 0;
-    while (n < src.size()) {
-        const bool pair =
-            (static_cast<uint8_t>(src[n]) >= 0x81 || IsMarkupEscape(src.c_str() + n)) && n + 1 < src.size();
-        const size_t len = pair ? 2 : 1;
-        if (n + len > N - 1) break;
-        n += len;
-    }
+    const size_t n = plat::GbkFitLength(src, N - 1);
     std::memcpy(dst, src.data(), n);
     dst[n] = 0;
 }
-
-// Names and fan names come from other players and the server; the surfaces read them as markup,
-// so they are escaped and show as they are.
-std::string Plain(const std::string& text) { return EscapeRichText(text).str(); }
 
 std::string FormatValue(const char* fmt, int32_t v) {
     char text[32];
@@ -81,7 +82,7 @@ bool RoundResult::Read(const uint8_t* bytes, size_t length) {
     std::string field;
     for (size_t i = 0; i <= textLen && static_cast<int>(fanNames.size()) < kMaxFanNames; ++i) {
         if (i == textLen || names[i] == '|') {
-            fanNames.push_back(Plain(field));
+            fanNames.push_back(field);
             field.clear();
         } else {
             field += names[i];
@@ -139,31 +140,33 @@ std::vector<std::string> CKwzpResultListItem::Texts() const {
     if (m_mode == MODE_FAN) {
         ResultFanRow f = m_fan;
         f.name[sizeof f.name - 1] = 0;
-        return {f.name, FormatValue("%d番", f.value)};
+        return {FitOneLine(f.name, kRowFont, kRowFont, kFanNameRoom).text, FormatValue("%d番", f.value)};
     }
     ResultPlayerRow p = m_player;
     p.name[sizeof p.name - 1] = 0;
     p.status[sizeof p.status - 1] = 0;
-    std::string name = p.name;
-    if (m_chair >= 0 && m_chair == m_dealer) name += "    (庄家)";
+    const std::string name = m_chair >= 0 && m_chair == m_dealer
+                                 ? NameWithMark(p.name, kDealerMark, kNameRoom)
+                                 : FitOneLine(p.name, kRowFont, kRowFont, kNameRoom).text;
     return {name, p.status, FormatValue("%d两", p.gangSilver), FormatValue("%d两", p.total)};
 }
 
 void CKwzpResultListItem::DrawTexts() {
     if (!m_label) return;
     m_label->Clear();
-    m_label->SetFont(12, 400, WIDGET_FACE);
+    m_label->SetFont(kRowFont, 400, WIDGET_FACE);
     m_label->SetTextColour(m_textColour, 1.0);
     const std::vector<std::string> t = Texts();
     if (m_mode == MODE_FAN) {
         // One pixel down keeps the text off the row's top line; the row's height keeps it off the
-        // bottom line.
-        m_label->DrawTextAt(15, 1, EscapeRichText(t[0]));
+        // bottom line. The fan's name comes from the server: escaped here, once, on its one line.
+        m_label->DrawTextAt(15, 1, EscapeName(t[0]));
         m_label->DrawTextAt(123, 1, EscapeRichText(t[1]));
     } else {
-        // Names and states come from the server: they print as written.
+        // Names and states (a state may name the discarder) come from the server: escaped here,
+        // once, each on its one line.
         m_label->DrawTextAt(8, 6, EscapeName(t[0]));
-        m_label->DrawTextAt(212, 6, EscapeRichText(t[1]));
+        m_label->DrawTextAt(212, 6, EscapeName(t[1]));
         m_label->DrawTextAt(365, 6, EscapeRichText(t[2]));
         m_label->DrawTextAt(481, 6, EscapeRichText(t[3]));
     }
@@ -211,7 +214,7 @@ int CKwzpResultBoard::OwnChair() {
 int CKwzpResultBoard::DealerChair() { return m_host ? m_host->DealerChair() : -1; }
 
 std::string CKwzpResultBoard::Name(int chair) {
-    return m_host && ValidChair(chair) ? Plain(m_host->UserName(chair)) : std::string();
+    return m_host && ValidChair(chair) ? m_host->UserName(chair) : std::string();
 }
 
 SurfaceEntity* CKwzpResultBoard::Panel(int w, int h, double x, double y) {
@@ -427,7 +430,7 @@ void CKwzpResultBoard::SetResult(const uint8_t* record, size_t length) {
             // The discarder is named by the c-th per-chair record, when it names a chair.
             const size_t i = static_cast<size_t>(c);
             const int d = i < m_result.chairs.size() ? m_result.chairs[i].discarder : -1;
-            status = Name(d) + "  放炮";
+            status = NameWithMark(Name(d), kDiscardedMark, kStateRoom);
             break;
         }
         case 4:
@@ -491,9 +494,11 @@ void CKwzpResultBoard::ShowSeat(int seat) {
     PictureInfo line;
     GetPictureInfo(&line, "splite_line", 0);
     m_seatPanel->DrawPicture(&line, 256, 0, line.width, 110, 0.0, 1.0);
-    m_seatPanel->SetFont(16, 600, WIDGET_FACE);
+    // Up to the dividing line at 256, in smaller type or cut when the name is long.
+    const FittedLine name = FitOneLine(m_seatName, 16, 12, 256 - 4 - (faceWidth + 20));
+    m_seatPanel->SetFont(name.height, 600, WIDGET_FACE);
     m_seatPanel->SetTextColour(0, 1.0);
-    m_seatPanel->DrawTextAt(faceWidth + 20, 40, EscapeName(m_seatName));
+    m_seatPanel->DrawTextAt(faceWidth + 20, 40, EscapeName(name.text));
     if (!m_seatIcon.empty()) {
         PictureInfo icon;
         GetPictureInfo(&icon, m_seatIcon.c_str(), 0);

@@ -44,7 +44,7 @@ struct RoundResult {
     std::array<int32_t, 4> huCounts{};
     int32_t seat = -1;  // the record's seat: 0..3, else -1
     std::array<int32_t, 4> endKinds{};
-    std::vector<std::string> fanNames;  // at most 100 fields
+    std::vector<std::string> fanNames;  // at most 100 fields, as the server wrote them
     std::vector<ChairRecord> chairs;    // at most 4
 
     // Reads `length` bytes; false (and an empty result) when the 2276-byte record is not there.
@@ -103,7 +103,7 @@ public:
     const ResultPlayerRow& GetPlayerRow() const { return m_player; }
     const ResultFanRow& GetFanRow() const { return m_fan; }
     uint32_t GetTextColor() const { return m_textColour; }
-    // The texts the row draws, left to right.
+    // The texts the row draws, left to right, as plain text (escaped only where they are drawn).
     std::vector<std::string> Texts() const;
     // The dealer's chair, to mark his name (-1: none).
     void SetDealerChair(int chair) { m_dealer = chair; }
@@ -151,6 +151,7 @@ public:
     const std::string& GetSilverText() const { return m_silverText; }
     const std::string& GetDepositText() const { return m_depositText; }
     SurfaceEntity* GetDepositPanel() const { return m_depositPanel; }
+    SurfaceEntity* GetSeatPanel() const { return m_seatPanel; }
     NumberText* GetDepositNumber() const { return m_depositNumber; }
 
 private:

@@ -105,7 +105,7 @@ void SceneObject::ShowSystemBoard(const Markup* text, int32_t seconds) {
     if (text) {
         FontState fs;
         board->GetFontState(&fs);
-        const uint32_t e = uint32_t(fs.height) * uint32_t(std::strlen(text->c_str())) / 2;
+        const uint32_t e = uint32_t(fs.height) * uint32_t(text->size()) / 2;
         const int32_t half = GetViewWidth() / 2;
         int32_t w = int64_t(e) < half ? int32_t(e) : half;
         int32_t h = board->MeasureText(*text, w);

@@ -480,7 +480,9 @@ FontState* SurfaceEntity::GetFontState(FontState* out) {
     return out;
 }
 
-void SurfaceEntity::DrawTextAt(int32_t x, int32_t y, const Markup& text) { DrawMarkupBytes(x, y, text.c_str()); }
+void SurfaceEntity::DrawTextAt(int32_t x, int32_t y, const Markup& text) {
+    DrawMarkupBytes(x, y, MarkupBytes::Of(text));
+}
 
 void SurfaceEntity::DrawMarkupBytes(int32_t x, int32_t y, const char* text) {
     if (!m_renderer || !text) return;
@@ -496,7 +498,7 @@ void SurfaceEntity::DrawMarkupBytes(int32_t x, int32_t y, const char* text) {
 }
 
 int32_t SurfaceEntity::MeasureText(const Markup& markup, int32_t width) {
-    const char* text = markup.c_str();
+    const char* text = MarkupBytes::Of(markup);
     if (!m_renderer) return 0;
     RendererLock lock(m_renderer);
     FontState saved;
@@ -508,7 +510,7 @@ int32_t SurfaceEntity::MeasureText(const Markup& markup, int32_t width) {
 }
 
 void SurfaceEntity::DrawTextCentred(int32_t cx, int32_t cy, const Markup& markup) {
-    const char* text = markup.c_str();
+    const char* text = MarkupBytes::Of(markup);
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     const size_t n = std::strlen(text);
     int64_t width = 0;
@@ -545,11 +547,11 @@ std::vector<textlines::Line> SurfaceEntity::WrapLines(const char* text, int32_t 
 }
 
 int32_t SurfaceEntity::MeasureWrappedText(const Markup& text, int32_t width) {
-    return textlines::StackHeight(WrapLines(text.c_str(), width));
+    return textlines::StackHeight(WrapLines(MarkupBytes::Of(text), width));
 }
 
 void SurfaceEntity::DrawWrappedText(const Markup& markup, int32_t y) {
-    const char* text = markup.c_str();
+    const char* text = MarkupBytes::Of(markup);
     std::vector<textlines::Line> lines = WrapLines(text, m_w);
     const int32_t room = m_w - m_font.leftMargin - m_font.rightMargin;
     int32_t top = y;
@@ -576,14 +578,14 @@ void SurfaceEntity::DrawTextInWidth(int32_t x, int32_t y, const Markup& markup, 
     textlines::Line line;
     {
         RendererLock lock(m_renderer);
-        line = textlines::FirstLineIn(*m_renderer, m_font, markup.c_str(), width);
+        line = textlines::FirstLineIn(*m_renderer, m_font, MarkupBytes::Of(markup), width);
     }
     if (line.width > width) return;  // not even the dots fit
-    DrawLine(line, markup.c_str(), x, y);
+    DrawLine(line, MarkupBytes::Of(markup), x, y);
 }
 
 void SurfaceEntity::DrawFittedText(const Markup& markup, uint32_t a, uint32_t b, uint32_t c) {
-    const char* text = markup.c_str();
+    const char* text = MarkupBytes::Of(markup);
     char work[260] = {};
     const size_t n = plat::GbkFitLength(std::string_view(text, strnlen(text, 4096)), 259);
     std::memcpy(work, text, n);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/widget_support.h"
 
@@ -18,9 +17,8 @@ void Label::OnCreate() {
 }
 
 int32_t Label::FitToText(const Markup& markup, int32_t maxWidth) {
-    const char* text = markup.c_str();
     if (!m_surface) return LABEL_MARGIN;
-    const int32_t n = text ? int32_t(std::strlen(text)) : 0;
+    const auto n = int32_t(markup.size());
     FontState fs;
     m_surface->GetFontState(&fs);
     const int32_t size = fs.height;

@@ -76,7 +76,7 @@ int32_t RichEdit::GetLength() {
 }
 
 void RichEdit::AppendText(const Markup& markup) {
-    const char* text = markup.c_str();
+    const char* text = MarkupText(markup);
     if (!*text) return;
     if (m_maxLength <= 0) {
         RichTextView::AppendText(markup);

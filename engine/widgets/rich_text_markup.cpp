@@ -135,6 +135,37 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Keeps the characters the walk prints; recognition answers as the views' do.
+class PrintedChars : public RichTextSink {
+public:
+    int WalkChar(const char* p) override {
+        const int n = std::max(RichCharBytes(p), 1);
+        printed.append(p, static_cast<size_t>(n));
+        return n;
+    }
+    int WalkTag(const std::string& inner) override { return ReadRichTextTag(inner, INT32_MAX, false).recognised; }
+    int WalkObjectTag(const std::string& inner) override {
+        return ReadRichObjectTag(inner).kind != RichObjectKind::None;
+    }
+    void WalkReset() override {}
+    size_t& WalkPosition() override { return m_pos; }
+
+    std::string printed;
+
+private:
+    size_t m_pos = 0;
+};
+
+}  // namespace
+
+std::string PrintedText(const Markup& markup) {
+    PrintedChars chars;
+    WalkRichText(MarkupBytes::Of(markup), chars);
+    return std::move(chars.printed);
+}
+
 Markup LinkFreeMarkup(const std::string& text) { return Markup(StripRichTextLinks(text)); }
 
 std::string StripRichTextLinks(const std::string& text) {
@@ -352,6 +383,20 @@ int MatchRunWidth(const std::string& text, int height) {
         }
     }
     return width;
+}
+
+FittedLine FitOneLine(const std::string& text, int height, int smallest, int room) {
+    for (int h = height; h > smallest; --h)
+        if (MatchRunWidth(text, h) <= room) return {h, text};
+    if (MatchRunWidth(text, smallest) <= room) return {smallest, text};
+    std::string kept;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = IsRichLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        if (MatchRunWidth(kept + text.substr(i, n) + "..", smallest) > room) break;
+        kept += text.substr(i, n);
+        i += n;
+    }
+    return {smallest, kept + ".."};
 }
 
 std::vector<MarkupRun> ParseRgbMarkup(const std::string& line) {

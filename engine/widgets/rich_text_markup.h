@@ -49,6 +49,10 @@ std::string StripRichTextLinks(const std::string& text);
 // as markup; it can format its text but starts no link.
 Markup LinkFreeMarkup(const std::string& text);
 
+// What the markup prints, as plain text for a place that draws no markup (the wait box): its
+// characters with every escape read, the tags, '#' forms and carriage returns the walk takes left out.
+std::string PrintedText(const Markup& markup);
+
 // Named values of the text tags, applied by the view in this order.
 struct RichTextTag {
     bool notify = false;
@@ -94,6 +98,14 @@ std::string RichTagValue(const std::string& inner, const char* keyword, bool* fo
 
 // The width a run of GBK text takes in a font of this height (as the surface's centring counts).
 int MatchRunWidth(const std::string& text, int height);
+// Outside text for a place of one line `room` pixels wide: the largest font height from `height`
+// down to `smallest` that holds it, and at `smallest` as much of it as fits, whole characters with
+// ".." after them. Still plain text: the caller escapes it (EscapeName) where it draws it.
+struct FittedLine {
+    int height = 0;
+    std::string text;
+};
+FittedLine FitOneLine(const std::string& text, int height, int smallest, int room);
 // A line of "<rgb=r,g,b>" runs: each run's text with its colour (COLORREF; first run 0).
 struct MarkupRun {
     uint32_t colour = 0;

@@ -386,7 +386,7 @@ void RichTextView::ReplaceSelection() {
     }
 }
 
-void RichTextView::AppendText(const Markup& text) { AppendMarkupBytes(text.c_str()); }
+void RichTextView::AppendText(const Markup& text) { AppendMarkupBytes(MarkupBytes::Of(text)); }
 
 void RichTextView::AppendMarkupBytes(const char* text) {
     if (!text || !*text) return;

@@ -280,6 +280,8 @@ protected:
     // The body of AppendText for markup the view already holds (an edit's cut head of a Markup,
     // the append event's text).
     void AppendMarkupBytes(const char* text);
+    // The markup's bytes, for a view that reads them before the walk (an edit counting its room).
+    static const char* MarkupText(const Markup& markup) { return MarkupBytes::Of(markup); }
     // Reads markup the view holds (from AppendMarkupBytes only) into elements.
     virtual void ParseText(const char* text);
     // The walk's sink: forwards to the virtual hooks.

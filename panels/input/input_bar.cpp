@@ -271,7 +271,7 @@ void CInputBar::AddQuickPhrase(const char* text) {
     const ObjectEvent command =
         MakeObjectEvent(BarId(), Wire(UiEvent::BarQuickPhrase), reinterpret_cast<intptr_t>(stored.c_str()),
                         reinterpret_cast<intptr_t>(m_phraseMenu));
-    m_phraseMenu->AddItem(EscapeRichText(QuickPhraseCaption(stored)), command, kPhraseColour);
+    m_phraseMenu->AddItem(EscapeName(QuickPhraseCaption(stored)), command, kPhraseColour);  // an item is one line
     m_phraseMenu->Layout();
     if (!m_phraseMenu->IsActive()) m_phraseMenu->Deactivate();
 }

@@ -250,7 +250,7 @@ void CMatchListBar::DrawMatchName() {
     if (perByte < 1) perByte = 1;
     m_titleFontSize = perByte * 2;
     m_pTitle->SetFont(m_titleFontSize, 700, WIDGET_FACE);
-    m_pTitle->DrawTextCentred(titleWidth / 2, 15, EscapeRichText(name));
+    m_pTitle->DrawTextCentred(titleWidth / 2, 15, EscapeName(name));
     m_pTitle->Refresh();
 }
 

@@ -133,7 +133,7 @@ void CUserListBlock::ShowMenu(int show, int x, int y) {
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SILVER)) item->SetCaption(FormatMarkup("银子：%d两", u.silver));
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SCORE)) item->SetCaption(FormatMarkup("积分：%d分", u.score));
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_LEVEL))
-        item->SetCaption("级别：" + EscapeRichText(FieldText(u.levelName, sizeof u.levelName)));
+        item->SetCaption("级别：" + EscapeName(FieldText(u.levelName, sizeof u.levelName)));
 
     const bool lookOn = m_host && m_host->IsLookOn();
     const int chair = m_host ? m_host->GetUserChair(u.userId) : -1;
@@ -244,8 +244,9 @@ void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0
         default:
             break;
         }
-        // Each column's text stays in its column (a longer one ends in dots): it must not cover the next.
-        if (!text.empty()) s->DrawTextInWidth(x + 4, y0 + 12, EscapeRichText(text), col.width - 4);
+        // Each column's text stays on one line in its column (a longer one ends in dots): it must not cover
+        // the next.
+        if (!text.empty()) s->DrawTextInWidth(x + 4, y0 + 12, EscapeName(text), col.width - 4);
         x += col.width;
     }
 }

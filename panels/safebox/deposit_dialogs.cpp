@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "engine/core/surface_entity.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
 #include "engine/widgets/skin/input_edit.h"
 #include "panels/safebox/deposit_amounts.h"
 #include "panels/safebox/num_keypad_dlg.h"
 #include "panels/safebox/safe_box_services.h"
+#include "platform/markup_text.h"
 
 namespace {
 
@@ -74,6 +76,11 @@ void CDepositDialogBase::SaveHistory() {
     if (m_services) SaveDepositHistory(m_services->GetDepositHistoryFile(), m_historyKey, m_history);
 }
 
+void CDepositDialogBase::TitleText(int x, int y) {
+    const FittedLine title = FitOneLine(m_gameTitle, 20, 12, ContentWidth() - x - 4);
+    CanvasText(x, y, EscapeName(title.text), title.height, 800);
+}
+
 int32_t CDepositDialogBase::ReadAmount() {
     const int32_t amount = m_field ? ParseAmountText(m_field->GetTextString()) : 0;
     if (amount >= 1) return amount;
@@ -89,7 +96,7 @@ void CSaveDepositDlg::Create(const std::string& gameTitle) {
     Build("SaveDepositDlg", "存入保险箱", kDepositFieldLeft, kDepositFieldWidth, 2 * H / 5 + 5,
           Wire(SafeBoxEvent::SaveConfirm), Wire(SafeBoxEvent::SaveClose));
     CanvasText(0, H / 7, "从");
-    CanvasText(25, H / 7 - 6, EscapeRichText(m_gameTitle), 20, 800);
+    TitleText(25, H / 7 - 6);
     CanvasText(0, 2 * H / 5 + 5, "划出");
     CanvasText(kDepositFieldLeft + kDepositFieldWidth + 4, 2 * H / 5 + 5, "两存入保险箱");
     if (m_canvas) m_canvas->Refresh();
@@ -100,7 +107,8 @@ void CSaveDepositDlg::Confirm() {
     if (amount < 1) return;
     m_amount = amount;
     char text[256];
-    std::snprintf(text, sizeof text, "确定要从【%s】划出【%d两】银子到保险箱?", m_gameTitle.c_str(), int(m_amount));
+    std::snprintf(text, sizeof text, "确定要从【%s】划出【%d两】银子到保险箱?", OnOneLine(m_gameTitle).c_str(),
+                  int(m_amount));
     // The user's own decision: the box waits for it rather than cancelling silently after a while.
     Message(text, Wire(SafeBoxEvent::SaveDeposit), 0x35, false, 0);
     Close();
@@ -157,7 +165,7 @@ void CTakeDepositDlg::Create(const std::string& gameTitle) {
     CanvasText(0, H / 7, "从保险箱中取出");
     CanvasText(W - 26, H / 7, "两");
     CanvasText(0, 2 * H / 5 + 5, "到");
-    CanvasText(16, 2 * H / 5 - 1, EscapeRichText(m_gameTitle), 20, 800);
+    TitleText(16, 2 * H / 5 - 1);
     if (m_canvas) m_canvas->Refresh();
 }
 
@@ -196,7 +204,7 @@ void CTakeDepositDlg::Take(uint32_t proof) {
     }
     SaveHistory();
     Deliver("SafeBoxDlg", Wire(SafeBoxEvent::Refresh));
-    Message("银子已经成功划入 " + m_gameTitle, Wire(SafeBoxEvent::DepositDoneOk));
+    Message("银子已经成功划入 " + OnOneLine(m_gameTitle), Wire(SafeBoxEvent::DepositDoneOk));
 }
 
 void CTakeDepositDlg::ShowTakeFailure(const std::string& text, uint32_t) { Message(text); }

@@ -38,6 +38,9 @@ protected:
                uint32_t cancelCode);
     // The field's amount, or 0 (with "请输入银子数额。" shown) when it holds none.
     int32_t ReadAmount();
+    // The hall's title in large type on one line from x to the canvas's right edge: smaller, then
+    // cut, when it is long.
+    void TitleText(int x, int y);
     int ContentHeight() const { return m_clientHeight - 30; }
     int ContentWidth() const { return m_clientWidth - 30; }
 

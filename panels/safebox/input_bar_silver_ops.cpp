@@ -11,6 +11,7 @@
 #include "engine/widgets/skin/popup_menu.h"
 #include "panels/safebox/safe_box_dlg.h"
 #include "panels/safebox/safe_box_services.h"
+#include "platform/markup_text.h"
 #include "panels/safebox/set_deposit_dlg.h"
 
 namespace {
@@ -248,7 +249,7 @@ void CInputBarSilver::QuickSetSilver(int32_t target) {
         if (ok) {
             char text[256];
             std::snprintf(text, sizeof text, "设定成功。\r\n\r\n(已经存入保险箱 %d 两，%s当前有银子 %d 两)", amount,
-                          m_services->GetGameTitle().c_str(), int(target));
+                          OnOneLine(m_services->GetGameTitle()).c_str(), int(target));
             error = text;
         }
         Outcome(error);
@@ -289,7 +290,7 @@ void CInputBarSilver::TakeSilver(int32_t target, int32_t proof) {
     }
     char text[256];
     std::snprintf(text, sizeof text, "设定成功。\r\n\r\n(已经从保险箱中取出 %d 两，%s当前有银子 %d 两)", amount,
-                  m_services->GetGameTitle().c_str(), int(target));
+                  OnOneLine(m_services->GetGameTitle()).c_str(), int(target));
     Outcome(text);
 }
 

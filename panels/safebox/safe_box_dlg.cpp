@@ -63,7 +63,7 @@ void CSafeBoxDlg::DrawTexts() {
     if (frame.image) c->DrawPicture(&frame, 5, y + 5, frame.width, frame.height, 0.0, 1.0);
     CanvasText(13, y, "您在保险箱存有现银：");
     const Markup figure = FormatMarkup("%d 两", int(m_silver));
-    CanvasText((W - 13 * int(figure.str().size())) / 2, y + 18, figure, 25, 1200);
+    CanvasText((W - 13 * int(figure.size())) / 2, y + 18, figure, 25, 1200);
     y += m_frameHeight + 30;
     if (!m_note) {
         m_note = CreateSurface(W - 40, 30, SURFACE_KEY_COLOUR);

@@ -1,7 +1,6 @@
 #include "rules/gamedata/kwzp_game_data.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -46,23 +45,13 @@ constexpr CompactPart kCompactParts[] = {
     {583, 1, SN_SOAP_WELFARE},  {584, 1, SN_DIBAO_ID},
 };
 
-const char kScoreBanner[] = "【第%d局】庄：<c=255>%s <>\r\n     %s：<c=255>%d<> 分\r\n";
-const char kSilverBanner[] = "【第%d局】庄：<c=255>%s <>\r\n     %s：<c=255>%d<> 两\r\n";
-const char kMahjongScoreBanner[] = "【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> 分\r\n";
-const char kMahjongSilverBanner[] = "【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> 两\r\n";
+constexpr char kScoreBanner[] = "【第%d局】庄：<c=255>%s <>\r\n     %s：<c=255>%d<> 分\r\n";
+constexpr char kSilverBanner[] = "【第%d局】庄：<c=255>%s <>\r\n     %s：<c=255>%d<> 两\r\n";
+constexpr char kMahjongScoreBanner[] = "【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> 分\r\n";
+constexpr char kMahjongSilverBanner[] = "【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> 两\r\n";
 constexpr char kHistoryWin[] = "【第%d局】胡：<c=%d>%s <>\r\n";
 constexpr char kHistoryDrawn[] = "【第%d局】流局！<>\r\n";
 constexpr int kWinnerColour = 16711680;
-
-template <class... Args>
-std::string Format(const char* format, Args... args) {
-    const int n = std::snprintf(nullptr, 0, format, args...);
-    if (n <= 0) return {};
-    std::string text(size_t(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, args...);
-    text.resize(size_t(n));
-    return text;
-}
 
 }  // namespace
 
@@ -80,14 +69,14 @@ std::string CMahjongGameData::GetStakeLabel() {
 
 std::string CMahjongGameData::GetGangText() { return "杠"; }
 
-std::string CMahjongGameData::FormatBanner(const char* scoreFormat, const char* silverFormat) {
-    const std::string dealer = MarkupSafeName(GetDealerChair()).str();
-    const std::string label = GetStakeLabel();
-    if (!IsSilverRoom()) return Format(scoreFormat, GetRoundNumber(), dealer.c_str(), label.c_str(), GetBaseScore());
-    return Format(silverFormat, GetRoundNumber(), dealer.c_str(), label.c_str(), GetBaseSilver());
+Markup CMahjongGameData::FormatBanner(MarkupFormat scoreFormat, MarkupFormat silverFormat) {
+    const Markup dealer = MarkupSafeName(GetDealerChair());
+    const Markup label = EscapeRichText(GetStakeLabel());
+    if (!IsSilverRoom()) return FormatMarkup(scoreFormat, GetRoundNumber(), dealer, label, GetBaseScore());
+    return FormatMarkup(silverFormat, GetRoundNumber(), dealer, label, GetBaseSilver());
 }
 
-std::string CMahjongGameData::GetRoundBanner() { return FormatBanner(kMahjongScoreBanner, kMahjongSilverBanner); }
+Markup CMahjongGameData::GetRoundBanner() { return FormatBanner(kMahjongScoreBanner, kMahjongSilverBanner); }
 
 int CMahjongGameData::GetLayoutC() {
     const int width = m_services ? m_services->GetScreenWidth() : 0;
@@ -260,7 +249,7 @@ int CKwzpGameData::GetTianjiaoWait() { return SnapshotWord(RI_TIANJIAO_WAIT); }
 
 std::string CKwzpGameData::GetGangText() { return "杠"; }
 
-std::string CKwzpGameData::GetRoundBanner() { return FormatBanner(kScoreBanner, kSilverBanner); }
+Markup CKwzpGameData::GetRoundBanner() { return FormatBanner(kScoreBanner, kSilverBanner); }
 
 Markup CKwzpGameData::GetRoundHistoryLine() {
     const int chairs = std::clamp<int32_t>(ResultWord(RS_CHAIR_COUNT), 0, RESULT_MAX_FAN_RECORDS);

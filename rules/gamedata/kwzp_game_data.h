@@ -100,7 +100,7 @@ public:
     virtual std::string GetStakeLabel();
     virtual std::string GetGangText();
     virtual std::string GetBlankText() { return {}; }
-    virtual std::string GetRoundBanner();
+    virtual Markup GetRoundBanner();
     virtual Markup GetRoundHistoryLine() { return {}; }
     virtual int GetLayoutA() { return 250; }
     virtual int GetLayoutB() { return 24; }
@@ -116,7 +116,7 @@ protected:
     // The user's name at the chair as it prints in the chat markup: '<', '>' and '#' escaped with
     // '#', so that it opens no tag, reset or '#' form.
     Markup MarkupSafeName(int chair) const;
-    std::string FormatBanner(const char* scoreFormat, const char* silverFormat);
+    Markup FormatBanner(MarkupFormat scoreFormat, MarkupFormat silverFormat);
 };
 
 class CKwzpGameData : public CMahjongGameData {
@@ -193,7 +193,7 @@ public:
     int GetRoundInfoWord40();
 
     std::string GetGangText() override;
-    std::string GetRoundBanner() override;
+    Markup GetRoundBanner() override;
     Markup GetRoundHistoryLine() override;
 
     // Only chairs 0..7.

@@ -12,6 +12,7 @@
 #include "frame_fakes.h"
 #include "platform/clock.h"
 #include "platform/shell.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ public:
                             const char* face) override {
         m_log.Add("gamebox " + std::to_string(ok.code) + "/" + std::to_string(static_cast<int>(ok.target)) + "/" +
                   std::to_string(ok.p1) + " " + std::to_string(cancel.code) + " " + std::to_string(seconds) + " " +
-                  std::to_string(style) + " " + (face ? face : "-") + " " + text.str());
+                  std::to_string(style) + " " + (face ? face : "-") + " " + TestText(text));
     }
 
 private:

@@ -7,6 +7,7 @@
 
 #include "app/windows/frame_window.h"
 #include "app/core/kwzp_app.h"
+#include "support/test_markup.h"
 
 namespace frametest {
 
@@ -43,8 +44,8 @@ public:
     void OnInitDone() override { m_log.Add("bar.init"); }
     void NavigateAdvert() override { m_log.Add("bar.advert"); }
     void RefreshMatchList() override {}
-    void AppendChatText(const Markup& markup) override { m_log.Add("chat " + markup.str()); }
-    void ShowNoticeText(const Markup& text) override { m_log.Add("noticetext " + text.str()); }
+    void AppendChatText(const Markup& markup) override { m_log.Add("chat " + TestText(markup)); }
+    void ShowNoticeText(const Markup& text) override { m_log.Add("noticetext " + TestText(text)); }
 
 private:
     Log& m_log;
@@ -59,11 +60,11 @@ public:
     void ShowMessageBox(const Markup& text, const BoxAction& ok, const BoxAction&, int seconds, int style,
                         const char* face) override {
         m_log.Add("box " + std::to_string(ok.code) + " " + std::to_string(seconds) + " " + std::to_string(style) + " " +
-                  (face ? face : "-") + " " + text.str());
+                  (face ? face : "-") + " " + TestText(text));
     }
     void ShowCloseNotice(const Markup& text, int seconds, int style, const char* face) override {
         m_log.Add("notice " + std::to_string(seconds) + " " + std::to_string(style) + " " + (face ? face : "-") + " " +
-                  text.str());
+                  TestText(text));
     }
     void ShowExitBoard() override { m_log.Add("exitboard"); }
     void ShowForceQuitBoard() override { m_log.Add("forcequit"); }

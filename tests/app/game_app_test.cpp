@@ -25,6 +25,7 @@
 #include "platform/profile.h"
 #include "platform/shell.h"
 #include "tools/proxies/echo_server.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ public:
     void OnInitDone() override {}
     void ShowMessageBox(const Markup&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
     void ShowCloseNotice(const Markup& text, int seconds, int, const char*) override {
-        m_calls.log.push_back("notice " + std::to_string(seconds) + " " + text.str());
+        m_calls.log.push_back("notice " + std::to_string(seconds) + " " + TestText(text));
     }
 
 private:

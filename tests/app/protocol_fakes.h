@@ -9,6 +9,7 @@
 
 #include "app/requests/game_requests.h"
 #include "app/core/kwzp_app.h"
+#include "support/test_markup.h"
 
 namespace prototest {
 
@@ -90,7 +91,7 @@ public:
     void NavigateAdvert() override {}
     void RefreshMatchList() override { m_log.push_back("bar.matchlist"); }
     void OnMatchList() override { m_log.push_back("bar.ranking"); }
-    void AppendChatText(const Markup& markup) override { m_log.push_back("bar.chat " + markup.str()); }
+    void AppendChatText(const Markup& markup) override { m_log.push_back("bar.chat " + TestText(markup)); }
     void OnUiEvent(const GameUiEvent& e) override {
         std::string line = "bar.ui " + Num(e.code) + " " + Payload(e);
         if (e.code == 80000060 && e.data) line += " " + std::string(reinterpret_cast<const char*>(e.data), e.length);
@@ -111,10 +112,10 @@ public:
     void OnInitDone() override {}
     void ShowMessageBox(const Markup& text, const BoxAction&, const BoxAction&, int seconds, int style,
                         const char* face) override {
-        Put("view.box " + Num(seconds) + " " + Num(style) + " " + (face ? face : "-") + " " + text.str());
+        Put("view.box " + Num(seconds) + " " + Num(style) + " " + (face ? face : "-") + " " + TestText(text));
     }
     void ShowCloseNotice(const Markup& text, int seconds, int style, const char* face) override {
-        Put("view.notice " + Num(seconds) + " " + Num(style) + " " + (face ? face : "-") + " " + text.str());
+        Put("view.notice " + Num(seconds) + " " + Num(style) + " " + (face ? face : "-") + " " + TestText(text));
     }
     void ShowMatchBoard(MatchBoard b) override { Put("view.matchboard " + Num(static_cast<int>(b))); }
     void PlaySound(const char* name) override { Put(std::string("view.sound ") + name); }
@@ -135,7 +136,7 @@ public:
     void ShowSignUpSucceeded() override { Put("view.signedup"); }
     void ShowWithdrawn() override { Put("view.withdrawn"); }
     void ShowSystemBoard(const Markup& text, uint32_t colour, int size) override {
-        Put("view.board " + Num(colour) + " " + Num(size) + " " + text.str());
+        Put("view.board " + Num(colour) + " " + Num(size) + " " + TestText(text));
     }
     void ShowResultBox(const std::string& first, const std::string& second, int a, int seconds, int b, int c,
                        const std::string& ok, const std::string& cancel) override {

@@ -21,6 +21,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "rules/gamedata/kwzp_game_data.h"
+#include "support/test_markup.h"
 
 namespace boardtest {
 
@@ -42,10 +43,10 @@ public:
     void OnInitDone() override {}
     void ShowMessageBox(const Markup& text, const BoxAction&, const BoxAction&, int seconds, int style,
                         const char* face) override {
-        boxes.push_back(text.str() + "|" + std::to_string(seconds) + "|" + std::to_string(style) + "|" +
+        boxes.push_back(TestText(text) + "|" + std::to_string(seconds) + "|" + std::to_string(style) + "|" +
                         (face ? face : ""));
     }
-    void ShowCloseNotice(const Markup& text, int, int, const char*) override { boxes.push_back(text.str()); }
+    void ShowCloseNotice(const Markup& text, int, int, const char*) override { boxes.push_back(TestText(text)); }
     int IsFitWorkArea() override { return fit; }
     std::vector<std::string> boxes;
     int fit = 1;

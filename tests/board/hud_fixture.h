@@ -18,6 +18,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
+#include "support/test_markup.h"
 
 namespace boardtest {
 
@@ -44,7 +45,7 @@ public:
 class HudApp : public BoardApp {
 public:
     MainViewServices* GetMainView() override { return view; }
-    void SendSystemBarEvent(const Markup& markup) override { lines.push_back(markup.str()); }
+    void SendSystemBarEvent(const Markup& markup) override { lines.push_back(TestText(markup)); }
     HudView* view = nullptr;
     std::vector<std::string> lines;
 };

@@ -6,6 +6,7 @@
 #include "board/play/play_support.h"
 #include "board/play_fixture.h"
 #include "engine/widgets/rich_text_markup.h"
+#include "support/test_markup.h"
 
 namespace playtest {
 namespace {
@@ -136,12 +137,12 @@ TEST_F(ChatNamesTest, EveryLineBuiltFromANamePrintsTheNameAndNoMarkupOfIt) {
 TEST(ChatNames, MarkupSafeNamesPrintAsWritten) {
     for (const char* name : kHostileNames) {
         SCOPED_TRACE(name);
-        const MarkupReader read((EscapeName(name) + "#r<c=1>").str());
+        const MarkupReader read(TestText((EscapeName(name) + "#r<c=1>")));
         EXPECT_EQ(read.printed, name);
         EXPECT_EQ(read.markup, (std::vector<std::string>{"#r", "c=1"}));
     }
     // A cut two-byte character at the end is dropped: it would swallow what follows.
-    const MarkupReader cut((EscapeName("ab\xC4") + "#r").str());
+    const MarkupReader cut(TestText((EscapeName("ab\xC4") + "#r")));
     EXPECT_EQ(cut.printed, "ab");
     EXPECT_EQ(cut.markup, std::vector<std::string>{"#r"});
 }

@@ -26,6 +26,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "rules/gamedata/kwzp_game_data.h"
+#include "support/test_markup.h"
 
 namespace playtest {
 
@@ -71,10 +72,10 @@ public:
     PlayApp() : recorder(this) {}
     ~PlayApp() override { m_networkLost = 0; }
     CGameConnection* GetConnection() override { return &recorder; }
-    void SendSystemBarEvent(const Markup& markup) override { chat.push_back(markup.str()); }
+    void SendSystemBarEvent(const Markup& markup) override { chat.push_back(TestText(markup)); }
     void MessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
                     const char* face) override {
-        boxes.push_back(text.str());
+        boxes.push_back(TestText(text));
         CKwzpApp::MessageBox(text, ok, cancel, seconds, style, face);
     }
     std::vector<std::string> boxes;

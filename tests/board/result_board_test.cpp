@@ -11,7 +11,6 @@
 #include "engine/widgets/button.h"
 #include "board/windows/result_board.h"
 #include "platform/bytes.h"
-#include "support/outside_text.h"
 
 namespace {
 
@@ -321,8 +320,9 @@ TEST_F(ResultBoardTest, BadChairsAndShortRecordsAreReadSafely) {
     EXPECT_EQ(Fans(), (std::vector<Texts>{{"", "1番"}}));
 }
 
-// Names and fan names are drawn as they were written: their tags and '#' codes print.
-TEST_F(ResultBoardTest, MarkupInNamesAndFanNamesPrintsAsWritten) {
+// Names and fan names stay as they were written until they are drawn (the screens' test reads
+// what is drawn): their tags and '#' codes are kept, not escaped into the rows' texts.
+TEST_F(ResultBoardTest, NamesAndFanNamesStayAsWritten) {
     host->names[0] = "<a>#<b>";
     host->names[3] = "<c=255>红#r";
     RecordBuilder r;
@@ -330,10 +330,10 @@ TEST_F(ResultBoardTest, MarkupInNamesAndFanNamesPrintsAsWritten) {
     Show(r);
     const Texts row = Row(0);
     ASSERT_EQ(row.size(), 4u);
-    EXPECT_EQ(outside::SurfacePrinted(row[0]), "<a>#<b>");
-    EXPECT_EQ(outside::SurfacePrinted(row[1]), "<c=255>红#r放炮");
-    EXPECT_EQ(outside::SurfacePrinted(board->GetSeatName()), "<a>#<b>");
-    EXPECT_EQ(outside::SurfacePrinted(Fans()[0][0]), "<u>平胡");
+    EXPECT_EQ(row[0], "<a>#<b>");
+    EXPECT_EQ(row[1], "<c=255>红#r  放炮");
+    EXPECT_EQ(board->GetSeatName(), "<a>#<b>");
+    EXPECT_EQ(Fans()[0][0], "<u>平胡");
 }
 
 TEST_F(ResultBoardTest, OkHidesTheWindowAndTellsTheBoard) {

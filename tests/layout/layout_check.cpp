@@ -38,6 +38,7 @@
 #include "mainview/match_result_dialog.h"
 #include "platform/textcodec.h"
 #include "tools/skin/skin_manifest.h"
+#include "support/test_markup.h"
 
 namespace layout {
 
@@ -340,7 +341,7 @@ const skin::Entry* SkinEntry(const NameKey& key) {
 // A button by its skin picture's name and caption (a caption button by its caption); the command
 // number only when the skin does not know the picture.
 std::string ButtonName(SceneEntity* e) {
-    if (auto* t = dynamic_cast<TextButton*>(e)) return " (" + plat::GbkToUtf8(t->GetCaption().str()) + ")";
+    if (auto* t = dynamic_cast<TextButton*>(e)) return " (" + plat::GbkToUtf8(TestText(t->GetCaption())) + ")";
     auto* b = dynamic_cast<Button*>(e);
     if (!b) return "";
     NameKey key;
@@ -356,7 +357,7 @@ std::string WindowName(SceneEntity* e) {
     std::string out = ClassName(e);
     if (std::string n = NameOf(e); !n.empty()) return out + " '" + n + "'";
     if (auto* d = dynamic_cast<DialogBox*>(e); d && !d->GetTitle().empty())
-        return out + " '" + plat::GbkToUtf8(d->GetTitle().str()) + "'";
+        return out + " '" + plat::GbkToUtf8(TestText(d->GetTitle())) + "'";
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/widgets/rich_edit.h"
 #include "app/core/ui_events.h"
 #include "engine/widgets/skin/request_boxes.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ TEST_F(MainViewTest, ForceQuitRequestCountsEvenWhenItFails) {
     ASSERT_NE(box, nullptr);
     ASSERT_NE(box->GetEdit(), nullptr);
     EXPECT_EQ(box->GetEdit()->GetMaxLength(), 60);
-    EXPECT_EQ(box->GetTitle().str(), "请求强退");
+    EXPECT_EQ(TestText(box->GetTitle()), "请求强退");
     // A second wish while the board is open opens no second board.
     view->OnCloseRequest();
     EXPECT_EQ(Boxes<CForceExitReasonBox>().size(), 1u);

@@ -18,6 +18,7 @@
 #include "mainview/match_app_host.h"
 #include "mainview/match_display.h"
 #include "view_fixture.h"
+#include "support/test_markup.h"
 
 // A record of `bytes` bytes with little-endian words and texts at their offsets.
 inline std::vector<uint8_t> MatchRecord(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> words,
@@ -49,7 +50,7 @@ public:
     }
     ~MatchTestApp() override { m_networkLost = 0; }
     GameFrameServices* GetMainFrame() override { return &frame; }
-    void SendSystemBarEvent(const Markup& markup) override { barLines.push_back(markup.str()); }
+    void SendSystemBarEvent(const Markup& markup) override { barLines.push_back(TestText(markup)); }
     int EnterMatchGame() override { return 1; }
     void SetMatchStateWord(int32_t word) { MatchState().state = word; }
 

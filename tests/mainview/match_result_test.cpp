@@ -11,6 +11,7 @@
 #include "board/windows/result_board.h"
 #include "match_fixture.h"
 #include "support/outside_text.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(MatchResultLines, OnlyTheWinningsThatAreThere) {
         {0, "", 0, 0, 0, "\r\n\r\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MatchResultLines(c.award, c.text, c.silver, c.tickets, c.levelScore).str(), c.lines) << c.award;
+        EXPECT_EQ(TestText(MatchResultLines(c.award, c.text, c.silver, c.tickets, c.levelScore)), c.lines) << c.award;
 }
 
 class MatchResultTest : public MatchViewTest {
@@ -65,7 +66,7 @@ TEST_F(MatchResultTest, EndAnimationThenTheResultDialogInTheirOrder) {
     EXPECT_TRUE(Dialog()->GetDialog()->IsActive());
     EXPECT_TRUE(Dialog()->GetMask()->IsActive());
     EXPECT_EQ(Dialog()->GetRankText(), "第3名");
-    EXPECT_EQ(Dialog()->GetLines(), "\r\n  奖券   +5\r\n\r\n");
+    EXPECT_EQ(TestText(Dialog()->GetLines()), "\r\n  奖券   +5\r\n\r\n");
     EXPECT_EQ(Display()->GetQueue()->GetWaitingCount(), 0u);
     // The final rank and the state value went into the own ranking entry; the level values into
     // the own match record.
@@ -213,10 +214,10 @@ TEST_F(MatchResultTest, SecondResultKeepsTheDialogButTakesTheNewAward) {
     std::strcpy(app.Match().text, "P");
     Notify(211191, Result(2, 0, 0, 100, 5, "二等奖"));
     Settle(6);
-    const std::string lines = Dialog()->GetLines();
+    const std::string lines = TestText(Dialog()->GetLines());
     Notify(211191, Result(7, 0, 0, 0, 9, "别的奖"));
     Settle(6);
-    EXPECT_EQ(Dialog()->GetLines(), lines);
+    EXPECT_EQ(TestText(Dialog()->GetLines()), lines);
     EXPECT_EQ(Dialog()->GetRankText(), "第2名");
     Send(Wire(UiEvent::ViewAward));
     EXPECT_TRUE(Logged("hall P&act=lj&awardid=9"));
@@ -252,8 +253,8 @@ TEST_F(MatchResultTest, AwardTextPrintsAsWrittenAndMakesNoLink) {
     ASSERT_NE(at, std::string::npos) << text;
     for (size_t i = at; i < at + outside::kText.size(); ++i) EXPECT_EQ(colours[i], colours[at]) << i;
     // The line's own markup still works: the award is in its colour, not the text's default.
-    const outside::RichRead plain(MatchResultLines(12, "award", 0, 0, 0).str());
-    const outside::RichRead hostile(Dialog()->GetLines());
+    const outside::RichRead plain(TestText(MatchResultLines(12, "award", 0, 0, 0)));
+    const outside::RichRead hostile(TestText(Dialog()->GetLines()));
     EXPECT_EQ(hostile.live, plain.live);
     EXPECT_NE(hostile.printed.find(outside::kText), std::string::npos);
 }
@@ -270,7 +271,7 @@ TEST_F(MatchResultTest, ShortAndUnterminatedRecordsAreSafe) {
     Notify(211191, r);
     Settle(6);
     ASSERT_NE(Dialog()->GetDialog(), nullptr);
-    EXPECT_EQ(Dialog()->GetLines().find(std::string(200, 'A')), std::string::npos);
+    EXPECT_EQ(TestText(Dialog()->GetLines()).find(std::string(200, 'A')), std::string::npos);
 }
 
 TEST_F(MatchResultTest, CardRecordDocksThePlayerCard) {

@@ -8,7 +8,6 @@
 #include "engine/core/surface_entity.h"
 #include "mainview/player_card.h"
 #include "app/core/ui_events.h"
-#include "support/outside_text.h"
 #include "view_fixture.h"
 
 namespace {
@@ -45,8 +44,8 @@ TEST(PlayerCardLines, SilverRoomsLeadWithSilverAndNamesStayPlain) {
     EXPECT_EQ(silver[0], "   银 子 ： 5000 两");
     EXPECT_EQ(other[0], "   积 分 ： -12");
     EXPECT_EQ(silver[10], "   胜 率 ： 75.00%");
-    // The level name is shown as text: drawn, it prints as written (a tag would print nothing).
-    EXPECT_NE(outside::SurfacePrinted(other[1]).find("<c=255>雀神"), std::string::npos) << other[1];
+    // The level name stays as written: the card escapes it once, where it draws the line.
+    EXPECT_EQ(other[1], "   级 别 ： <c=255>雀神");
 }
 
 TEST(PlayerCardPlacement, BesideThePointerTowardsTheCentreAndClamped) {

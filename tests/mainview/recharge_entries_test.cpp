@@ -24,6 +24,7 @@
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "panels/sidebar/system_bar_events.h"
 #include "platform/shell.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ public:
     }
     void MessageBox(const Markup& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
                     const char* face) override {
-        said.push_back(text.str());
+        said.push_back(TestText(text));
         CKwzpApp::MessageBox(text, ok, cancel, seconds, style, face);
     }
     void SetOffline(bool offline) { m_offline = offline ? 1 : 0; }

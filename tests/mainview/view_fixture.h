@@ -11,6 +11,7 @@
 #include "mainview/kwzp_main_view.h"
 #include "mainview/main_view_host.h"
 #include "support/current_app_match_host.h"
+#include "support/test_markup.h"
 
 class FakeHost : public MainViewHost {
 public:
@@ -71,7 +72,7 @@ public:
     void SendHallStatus() override { log.push_back("hall"); }
     void StopCommThread() override { log.push_back("stopcomm"); }
     void EnterGame() override { log.push_back("enter"); }
-    void AppendChatLine(const Markup& markup) override { log.push_back("chat " + markup.str()); }
+    void AppendChatLine(const Markup& markup) override { log.push_back("chat " + TestText(markup)); }
     void OpenUrlInBrowser(const std::string& url) override { log.push_back("browser " + url); }
     void OpenUrlInHall(const std::string& url) override { log.push_back("hall " + url); }
     void OpenPayPage() override { log.push_back("pay"); }

@@ -163,7 +163,7 @@ TEST_F(SidePanelTest, NoFormOfLinkSurvivesTheNoticesLinkRemoval) {
         const int asWritten = LinkCount();
         View()->Clear();
         bar->ShowNoticeText(LinkFreeMarkup(form));
-        EXPECT_EQ(LinkCount(), 0) << LinkFreeMarkup(form).str();
+        EXPECT_EQ(LinkCount(), 0) << TestText(LinkFreeMarkup(form));
         // Keys in capitals, and "e=l" inside a face's name, are not the pane's keys; the removal takes
         // them out all the same.
         const bool notThePanes =

@@ -4,6 +4,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/skin/input_edit.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -105,8 +106,8 @@ TEST_F(InputEditTest, DropDownKeepsTheNewestSixAndAPickReplacesTheText) {
     EXPECT_EQ(combo->GetHistory(), (std::deque<std::string>{"200", "300", "400", "500", "600", "700"}));
     const std::vector<MenuItem*> items = combo->GetList()->GetItems();
     ASSERT_EQ(items.size(), 6u);
-    EXPECT_EQ(items.front()->GetCaption().str(), "200");
-    EXPECT_EQ(items.back()->GetCaption().str(), "700");
+    EXPECT_EQ(TestText(items.front()->GetCaption()), "200");
+    EXPECT_EQ(TestText(items.back()->GetCaption()), "700");
 
     const ObjectEvent toggle = MakeObjectEvent(combo->GetId(), UIE_COMBO_TOGGLE_LIST, 0, 0);
     combo->HandleEvent(&toggle);

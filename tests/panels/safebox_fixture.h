@@ -7,6 +7,7 @@
 #include "engine/widgets/widget_fixture.h"
 #include "panels/safebox/input_bar_silver_ops.h"
 #include "panels/safebox/safe_box_services.h"
+#include "support/test_markup.h"
 
 struct ShownBox {
     std::string text;
@@ -72,7 +73,7 @@ public:
     void OpenUrlInHall(const std::string& url) override { calls.push_back("hall " + url); }
     void ShowMessageBox(SceneObject* parent, const Markup& text, const ObjectEvent* ok, const ObjectEvent* cancel,
                         int seconds, int style, const char* face, bool gameBox) override {
-        boxes.push_back({text.str(), ok ? *ok : ObjectEvent{}, style, gameBox, seconds});
+        boxes.push_back({TestText(text), ok ? *ok : ObjectEvent{}, style, gameBox, seconds});
         if (drawBoxes) SafeBoxServices::ShowMessageBox(parent, text, ok, cancel, seconds, style, face, gameBox);
     }
 

@@ -1,11 +1,13 @@
 // The safe box family: the keypad's proof and shuffle, the transfer dialogs with their histories,
 // the quick-set dialog and presets, and the input bar's one-step setting of the game silver.
 #include "safebox_fixture.h"
+#include "support/drawn_text.h"
 #include "support/ink_lines.h"
 #include "support/outside_text.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -24,6 +26,7 @@
 #include "panels/safebox/safe_box_dlg.h"
 #include "panels/safebox/set_deposit_dlg.h"
 #include "platform/profile.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -298,29 +301,22 @@ TEST_F(TransferTest, TheHallsTitleShowsAsItIsInTheBoxes) {
     EXPECT_TRUE(shown.live.empty());
 }
 
-std::vector<TextInkCell> g_ink;
-void NoteInk(const TextInkCell& cell) { g_ink.push_back(cell); }
-
-// Both transfer dialogs draw the hall's title in large type: its characters print as they are, in
-// the canvas's colour, with no tag read and no '#' form taken out.
+// Both transfer dialogs draw the hall's title in large type: its characters print as they are, on
+// one line, in the canvas's colour, with no tag read and no '#' form taken out.
 TEST_F(TransferTest, BothTransferDialogsDrawTheHallsTitleAsWritten) {
     services->title = outside::kName;
     for (const bool take : {false, true}) {
         SCOPED_TRACE(take ? "take" : "deposit");
-        g_ink.clear();
-        SetTextInkObserver(NoteInk);
+        drawn::InkRecord ink;
         CDepositDialogBase* d = take ? static_cast<CDepositDialogBase*>(OpenTake()) : OpenDeposit();
-        SetTextInkObserver(nullptr);
         ASSERT_NE(d, nullptr);
         ASSERT_NE(d->GetCanvas(), nullptr);
-        std::string title;
-        for (const TextInkCell& cell : g_ink) {
-            if (cell.pixels != d->GetCanvas()->GetPixels() || cell.height < 20) continue;  // the 20-pixel line only
-            if (cell.code > 0xFF) title += static_cast<char>(cell.code >> 8);
-            title += static_cast<char>(cell.code & 0xFF);
+        const std::vector<std::string> lines = ink.Lines(d->GetCanvas()->GetPixels());
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), outside::kName), 1);
+        for (const TextInkCell& cell : ink.All()) {
+            if (cell.pixels != d->GetCanvas()->GetPixels()) continue;
             EXPECT_EQ(cell.colour, 0u) << "no colour tag is read";
         }
-        EXPECT_EQ(title, outside::kName);
         Send(d, Wire(take ? SafeBoxEvent::TakeClose : SafeBoxEvent::SaveClose));
     }
 }
@@ -734,8 +730,8 @@ TEST_F(SafeBoxTest, DepositMenuFollowsTheButtonAndTheTransferRight) {
     CPopupMenu* menu = ops->GetDepositMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->GetItems().size(), 8u);
-    EXPECT_EQ(menu->GetItem(2)->GetCaption().str(), "500 两");
-    EXPECT_EQ(menu->GetItem(7)->GetCaption().str(), "保 险 箱");
+    EXPECT_EQ(TestText(menu->GetItem(2)->GetCaption()), "500 两");
+    EXPECT_EQ(TestText(menu->GetItem(7)->GetCaption()), "保 险 箱");
     // Separators under every item but the last, the mahjong layer's colours, icons on the last two.
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);

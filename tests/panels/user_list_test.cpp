@@ -18,6 +18,7 @@
 #include "panels/lists/user_list_host.h"
 #include "support/ink_lines.h"
 #include "support/outside_text.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -283,16 +284,16 @@ TEST_F(UserListTest, RowMenuEnableMatrix) {
         ASSERT_TRUE(Block()->GetMenu()->IsActive());
         EXPECT_EQ(Item(ROWMENU_LOOKON)->IsInputEnabled(), c.lookOnItem);
         EXPECT_EQ(Item(ROWMENU_CALL)->IsInputEnabled(), c.callItem);
-        EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption().str(), "允许旁观看牌");
+        EXPECT_EQ(TestText(Item(ROWMENU_LOOKON)->GetCaption()), "允许旁观看牌");
         EXPECT_TRUE(Item(ROWMENU_DETAILS)->IsInputEnabled());
         MenuCommand(ROWEVT_DISMISS);
         EXPECT_FALSE(Block()->GetMenu()->IsActive());
     }
     // The information items name the person.
     RightPress(1);
-    EXPECT_EQ(Item(ROWMENU_PERSON)->GetCaption().str(), "南家");
-    EXPECT_EQ(Item(ROWMENU_SILVER)->GetCaption().str(), "银子：1012两");
-    EXPECT_EQ(Item(ROWMENU_SCORE)->GetCaption().str(), "积分：12分");
+    EXPECT_EQ(TestText(Item(ROWMENU_PERSON)->GetCaption()), "南家");
+    EXPECT_EQ(TestText(Item(ROWMENU_SILVER)->GetCaption()), "银子：1012两");
+    EXPECT_EQ(TestText(Item(ROWMENU_SCORE)->GetCaption()), "积分：12分");
     // A right press on a filler row opens nothing.
     MenuCommand(ROWEVT_DISMISS);
     RightPress(5);
@@ -308,7 +309,7 @@ TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound) {
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
     EXPECT_TRUE(host.IsLookOnAllowed(31));
     RightPress(1);
-    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption().str(), "禁止旁观看牌");
+    EXPECT_EQ(TestText(Item(ROWMENU_LOOKON)->GetCaption()), "禁止旁观看牌");
     EXPECT_TRUE(Item(ROWMENU_LOOKON)->IsInputEnabled());  // forbidding needs no ask
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
     EXPECT_FALSE(host.IsLookOnAllowed(31));
@@ -322,11 +323,11 @@ TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound) {
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
     list->Refill();
     RightPress(1);
-    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption().str(), "禁止旁观看牌");
+    EXPECT_EQ(TestText(Item(ROWMENU_LOOKON)->GetCaption()), "禁止旁观看牌");
     MenuCommand(ROWEVT_DISMISS);
     host.allowed.clear();
     RightPress(1);
-    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption().str(), "允许旁观看牌");
+    EXPECT_EQ(TestText(Item(ROWMENU_LOOKON)->GetCaption()), "允许旁观看牌");
     EXPECT_FALSE(Item(ROWMENU_LOOKON)->IsInputEnabled());
 }
 
@@ -339,7 +340,7 @@ TEST_F(UserListTest, AllowOnlyAnOnlookerWhoseAskWaits) {
     MakeList();
     RightPress(1);
     EXPECT_FALSE(Item(ROWMENU_LOOKON)->IsInputEnabled());
-    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption().str(), "允许旁观看牌");
+    EXPECT_EQ(TestText(Item(ROWMENU_LOOKON)->GetCaption()), "允许旁观看牌");
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
     EXPECT_FALSE(host.IsLookOnAllowed(31));
     EXPECT_TRUE(host.log.empty());
@@ -361,7 +362,7 @@ TEST_F(UserListTest, OnlookerLetInElsewhereCanBeForbiddenHere) {
     host.allowed = {31};  // accepted in the ask's box: no ask waits any more
     MakeList();
     RightPress(1);
-    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption().str(), "禁止旁观看牌");
+    EXPECT_EQ(TestText(Item(ROWMENU_LOOKON)->GetCaption()), "禁止旁观看牌");
     EXPECT_TRUE(Item(ROWMENU_LOOKON)->IsInputEnabled());
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
     EXPECT_EQ(host.log, std::vector<std::string>{"lookon 31 0"});
@@ -379,7 +380,7 @@ TEST_F(UserListTest, FailedAnswerChangesNothing) {
     EXPECT_FALSE(host.IsLookOnAllowed(31));
     // The ask still waits: the menu offers the allow again, and it works once the answer is sent.
     RightPress(1);
-    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption().str(), "允许旁观看牌");
+    EXPECT_EQ(TestText(Item(ROWMENU_LOOKON)->GetCaption()), "允许旁观看牌");
     EXPECT_TRUE(Item(ROWMENU_LOOKON)->IsInputEnabled());
     host.answerWorks = true;
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
@@ -402,11 +403,11 @@ TEST_F(UserListTest, AnOnlookerWhoLeftLosesThePermissionInTheMenu) {
     // The board forgets one who left (and the visit frees his record); he comes back.
     host.allowed.erase(31);
     RightPress(1);
-    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption().str(), "允许旁观看牌");
+    EXPECT_EQ(TestText(Item(ROWMENU_LOOKON)->GetCaption()), "允许旁观看牌");
     EXPECT_FALSE(Item(ROWMENU_LOOKON)->IsInputEnabled());
     MenuCommand(ROWEVT_DISMISS);
     RightPress(2);
-    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption().str(), "禁止旁观看牌");
+    EXPECT_EQ(TestText(Item(ROWMENU_LOOKON)->GetCaption()), "禁止旁观看牌");
 }
 
 TEST_F(UserListTest, CallDetailsAndCopy) {

@@ -26,6 +26,7 @@
 #include "replay/game_replay.h"
 #include "replay_live_table.h"
 #include "rules/gamedata/kwzp_game_data.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -501,7 +502,7 @@ public:
     }
     void NavigateAdvert() override {}
     void RefreshMatchList() override {}
-    void AppendChatText(const Markup& markup) override { lines.push_back(markup.str()); }
+    void AppendChatText(const Markup& markup) override { lines.push_back(TestText(markup)); }
     uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ev && ev->code == Wire(UiEvent::BarClearChat)) lines.clear();
         return 1;

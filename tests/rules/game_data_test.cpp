@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fake_app_services.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -170,11 +171,11 @@ TEST_F(GameData, RoundBannerAndStakeLabel) {
     std::vector<uint8_t> s = Snapshot(3, 1, 0, 50, 200);
     data.StoreTableSnapshot(s.data(), s.size());
     EXPECT_EQ(data.GetStakeLabel(), "基础分");
-    EXPECT_EQ(data.GetRoundBanner(), "【第3局】庄：<c=255>张三 <>\r\n     基础分：<c=255>50<> 分\r\n");
+    EXPECT_EQ(TestText(data.GetRoundBanner()), "【第3局】庄：<c=255>张三 <>\r\n     基础分：<c=255>50<> 分\r\n");
     s = Snapshot(4, 1, 1, 50, 200);
     data.StoreTableSnapshot(s.data(), s.size());
     EXPECT_EQ(data.GetStakeLabel(), "基础银");
-    EXPECT_EQ(data.GetRoundBanner(), "【第4局】庄：<c=255>张三 <>\r\n     基础银：<c=255>200<> 两\r\n");
+    EXPECT_EQ(TestText(data.GetRoundBanner()), "【第4局】庄：<c=255>张三 <>\r\n     基础银：<c=255>200<> 两\r\n");
 }
 
 TEST_F(GameData, HistoryLine) {
@@ -187,7 +188,7 @@ TEST_F(GameData, HistoryLine) {
         Put(r, RESULT_BASE_BYTES + FAN_RECORD_BYTES * size_t(chair) + 4 * FR_HU_ORDER, order);
     };
     EXPECT_EQ(data.StoreResultRecord(r.data(), r.size()), 1);
-    EXPECT_EQ(data.GetRoundHistoryLine().str(), "【第7局】流局！<>\r\n");
+    EXPECT_EQ(TestText(data.GetRoundHistoryLine()), "【第7局】流局！<>\r\n");
 
     Put(r, 4 * (RS_WINNERS + 2), 1);
     Put(r, 4 * (RS_WINNERS + 0), 1);
@@ -195,19 +196,19 @@ TEST_F(GameData, HistoryLine) {
     huOrder(0, 2);
     ASSERT_EQ(data.StoreResultRecord(r.data(), r.size()), 1);
     // The name's markup is escaped: it prints as written and cannot recolour the line.
-    EXPECT_EQ(data.GetRoundHistoryLine().str(), "【第7局】胡：<c=16711680>丙#<c=1#>,甲 <>\r\n");
+    EXPECT_EQ(TestText(data.GetRoundHistoryLine()), "【第7局】胡：<c=16711680>丙#<c=1#>,甲 <>\r\n");
     app.names[2] = "丙#r##";
-    EXPECT_EQ(data.GetRoundHistoryLine().str(), "【第7局】胡：<c=16711680>丙##r####,甲 <>\r\n");
+    EXPECT_EQ(TestText(data.GetRoundHistoryLine()), "【第7局】胡：<c=16711680>丙##r####,甲 <>\r\n");
 
     // A self-drawn win carries no hu order: the winner is still named, after the ordered ones.
     app.names[2] = "丙";
     Put(r, 4 * (RS_WINNERS + 3), 1);
     ASSERT_EQ(data.StoreResultRecord(r.data(), r.size()), 1);
-    EXPECT_EQ(data.GetRoundHistoryLine().str(), "【第7局】胡：<c=16711680>丙,甲,丁 <>\r\n");
+    EXPECT_EQ(TestText(data.GetRoundHistoryLine()), "【第7局】胡：<c=16711680>丙,甲,丁 <>\r\n");
     huOrder(2, 0);
     huOrder(0, 0);
     ASSERT_EQ(data.StoreResultRecord(r.data(), r.size()), 1);
-    EXPECT_EQ(data.GetRoundHistoryLine().str(), "【第7局】胡：<c=16711680>甲,丙,丁 <>\r\n");
+    EXPECT_EQ(TestText(data.GetRoundHistoryLine()), "【第7局】胡：<c=16711680>甲,丙,丁 <>\r\n");
 }
 
 TEST_F(GameData, ResultFlagsAndLayout) {

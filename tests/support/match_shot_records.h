@@ -2,6 +2,7 @@
 // ranking of ten players (the own user 1001 first).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -18,8 +19,8 @@ inline void PutText(std::vector<uint8_t>& r, size_t at, const char* text) {
 }
 
 // The match visit: its name, page and a sign-up fee of 2000 silver.
-inline void SetUpMatch(CKwzpApp* app) {
-    std::strcpy(app->Match().name, "周末麻将公开赛");
+inline void SetUpMatch(CKwzpApp* app, const char* name = "周末麻将公开赛") {
+    std::snprintf(app->Match().name, sizeof app->Match().name, "%s", name);
     std::strcpy(app->Match().text, "http://match.example/page?id=7");
     const int32_t feeKind = 1, fee = 2000;
     std::memcpy(reinterpret_cast<uint8_t*>(&app->Match()) + 1232, &feeKind, 4);
@@ -40,9 +41,10 @@ inline void EnterMatch(CKwzpApp* app, int32_t state, int32_t seconds) {
     app->OnMatchEntered(reply.data(), reply.size());
 }
 
-inline void FillRanking(CKwzpApp* app) {
-    static const char* const names[] = {"东风不败", "南山隐士", "西门吹雪", "北方的狼", "中原一点红",
-                                        "发财树",   "白板先生", "红中小姐", "九莲宝灯", "清一色"};
+// `second`: the second player's name.
+inline void FillRanking(CKwzpApp* app, const char* second = "南山隐士") {
+    const char* const names[] = {"东风不败", second,     "西门吹雪", "北方的狼", "中原一点红",
+                                 "发财树",   "白板先生", "红中小姐", "九莲宝灯", "清一色"};
     std::vector<uint8_t> r(24 + 64 * 10, 0);
     PutWord(r, 4, 10);
     PutWord(r, 8, 4);
@@ -54,7 +56,7 @@ inline void FillRanking(CKwzpApp* app) {
         PutWord(r, e + 4, 500 - 37 * i);
         PutWord(r, e + 12, i + 1);
         PutWord(r, e + 20, i >= 8 ? 1 : 0);
-        PutText(r, e + 32, names[i]);
+        std::snprintf(reinterpret_cast<char*>(r.data() + e + 32), 32, "%s", names[i]);
     }
     app->Notify().OnNotify(211170, r.data(), static_cast<uint32_t>(r.size()));
 }
@@ -83,10 +85,10 @@ inline void ShowMatchResult(CKwzpApp* app, bool exchange = false) {
 
 // A player's match record as the server sends it (the card docks beside the side panel): level 5,
 // 80 of 200 level points, 47 won, 31 lost, 6 drawn; in this match 2 won, 1 lost and draws.
-inline void ShowMatchCard(CKwzpApp* app, int32_t drawsHere) {
+inline void ShowMatchCard(CKwzpApp* app, int32_t drawsHere, const char* name = "西门吹雪") {
     std::vector<uint8_t> c(160, 0);
     PutWord(c, 0, 2003);
-    PutText(c, 20, "西门吹雪");
+    std::snprintf(reinterpret_cast<char*>(c.data() + 20), 32, "%s", name);
     PutWord(c, 68, 5);
     PutWord(c, 72, 80);
     PutWord(c, 76, 200);

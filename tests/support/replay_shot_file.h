@@ -12,8 +12,9 @@
 namespace shot {
 
 // Starts a table replay: its header (user 1001 at `chair`), a table of four players and their
-// blocks (users 1000 to 1003 named "player0" to "player3").
-inline void StartTableReplay(ReplayWriter& w, int chair, const char* appName = "kwzp", int minor = 1) {
+// blocks (users 1000 to 1003 named "player0" to "player3", or by `names`).
+inline void StartTableReplay(ReplayWriter& w, int chair, const char* appName = "kwzp", int minor = 1,
+                             const char* const* names = nullptr) {
     ReplayHeaderFields f;
     f.appName = appName;
     f.major = 3;
@@ -27,7 +28,10 @@ inline void StartTableReplay(ReplayWriter& w, int chair, const char* appName = "
     for (int c = 0; c < 4; ++c) {
         uint8_t player[192] = {};
         plat::StoreLe32(player, static_cast<uint32_t>(1000 + c));
-        std::snprintf(reinterpret_cast<char*>(player + 28), 32, "player%d", c);
+        if (names)
+            std::snprintf(reinterpret_cast<char*>(player + 28), 32, "%s", names[c]);
+        else
+            std::snprintf(reinterpret_cast<char*>(player + 28), 32, "player%d", c);
         w.AppendPlayerBlock(player, sizeof player);
     }
 }

@@ -229,8 +229,7 @@ void CPopupMenu::SetSeparatorInset(int x) {
 
 void CPopupMenu::CentreItemTexts() {
     for (CPopupMenuList* item : GetItems()) {
-        const double column =
-            (m_nItemWidth - static_cast<double>(item->GetCaption().str().size()) * m_nFontSize / 2.0) / 2.0;
+        const double column = (m_nItemWidth - static_cast<double>(item->GetCaption().size()) * m_nFontSize / 2.0) / 2.0;
         item->SetIconColumn(static_cast<int>(column));
         item->DrawState(0);
     }

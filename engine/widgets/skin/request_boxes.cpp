@@ -69,7 +69,7 @@ void CRequestBoxBase::SetIcon(const char* name) {
 void CLookOnRequestBox::ShowRequest(const std::string& name, const char* icon, const ObjectEvent* okAction,
                                     const ObjectEvent* cancelAction) {
     m_nameLength = static_cast<int>(name.size());
-    const Markup text = "<c=255>" + EscapeRichText(name) + "<c=0> 请求看牌!";
+    const Markup text = "<c=255>" + EscapeName(name) + "<c=0> 请求看牌!";
     Setup(text, okAction, cancelAction, 0, REQUEST_BOX_STYLE, icon, kAgree, kRefuse);
 }
 
@@ -77,7 +77,7 @@ void CExitRequestBox::ShowRequest(const std::string& name, const std::string& de
                                   const ObjectEvent* okAction, const ObjectEvent* cancelAction, int seconds) {
     m_nameLength = static_cast<int>(name.size());
     m_detail = detail;
-    const Markup text = "<c=255>" + EscapeRichText(name) + "<c=0> 请求退出!";
+    const Markup text = "<c=255>" + EscapeName(name) + "<c=0> 请求退出!";
     Setup(text, okAction, cancelAction, seconds, REQUEST_BOX_STYLE, icon, kAgree, kRefuse);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/widgets/text_button.h"
 #include "engine/widgets/widget_support.h"
 #include "widget_fixture.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ TEST_F(ButtonTest, TextButtonDrawing) {
     b->DrawState(1);
     b->SetCaption("Cancel");
     EXPECT_EQ(b->GetLook(), 0);
-    EXPECT_EQ(b->GetCaption().str(), "Cancel");
+    EXPECT_EQ(TestText(b->GetCaption()), "Cancel");
 }
 
 }  // namespace

@@ -159,8 +159,8 @@ TEST_F(PromptTest, ButtonsPostTheirMessagesAndClose) {
     for (const Case& c : cases) {
         events.clear();
         PromptBox* b = MakeBox(true, true, 5);
-        EXPECT_EQ(b->GetOkButton()->GetCaption().str(), "确定");
-        EXPECT_EQ(b->GetCancelButton()->GetCaption().str(), "取消");
+        EXPECT_EQ(TestText(b->GetOkButton()->GetCaption()), "确定");
+        EXPECT_EQ(TestText(b->GetCancelButton()->GetCaption()), "取消");
         const uint32_t boxId = b->GetId();
         Click(c.x, 330);
         Settle();

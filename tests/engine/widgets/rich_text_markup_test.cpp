@@ -138,7 +138,7 @@ TEST_F(RichTextTest, EscapedOutsideTextPrintsAsItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(EscapeRichText(c.input).str(), c.escaped);
+        EXPECT_EQ(TestText(EscapeRichText(c.input)), c.escaped);
         RichTextView* v = MakeView(600, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS);
         // Inside a line built by a caller the text keeps the caller's format.
         v->AppendText("<c=255>" + EscapeRichText(c.input) + "<>");
@@ -158,6 +158,44 @@ TEST(RichTextMarkup, CutsOnCharacterBoundaries) {
 static_assert(!std::is_convertible_v<std::string, Markup>);
 static_assert(!std::is_constructible_v<Markup, std::string>);
 static_assert(!std::is_constructible_v<Markup, const char*>);
+
+// Escaped text never turns back into a string, where the next reader would escape it again: no
+// way from a Markup to its bytes compiles outside the surfaces, the views and the walk.
+template <typename T>
+concept GivesCStr = requires(const T& m) {
+    m.c_str();
+};
+template <typename T>
+concept GivesStr = requires(const T& m) {
+    m.str();
+};
+template <typename T>
+concept GivesBytes = requires(const T& m) {
+    MarkupBytes::Of(m);
+};
+static_assert(GivesCStr<std::string> && !GivesCStr<Markup>);
+static_assert(!GivesStr<Markup> && !GivesBytes<Markup>);
+static_assert(!std::is_constructible_v<std::string, Markup> && !std::is_constructible_v<std::string_view, Markup>);
+static_assert(!std::is_convertible_v<Markup, const char*>);
+// Nor is a Markup escaped again or joined to a string.
+template <typename T>
+concept Escapable = requires(const T& t) {
+    EscapeRichText(t);
+    EscapeName(t);
+};
+template <typename T>
+concept JoinsAString = requires(std::string& s, const T& t) {
+    s += t;
+};
+static_assert(Escapable<std::string> && !Escapable<Markup>);
+static_assert(JoinsAString<std::string> && !JoinsAString<Markup>);
+
+// What a markup prints is plain text again: escapes read, tags gone.
+TEST(MarkupEscape, PrintedTextReadsTheEscapesOnce) {
+    for (const std::string& text : {outside::kName, outside::kText, std::string("A#1")})
+        EXPECT_EQ(PrintedText(EscapeRichText(text)), text);
+    EXPECT_EQ(PrintedText("<c=255>red<>#r"), "red");
+}
 
 // A literal is read whole when the program is built: a char array filled at run time is none.
 char g_filledAtRunTime[16];
@@ -227,19 +265,19 @@ TEST(MarkupEscape, EveryTextFullOfTagsAndLinksShowsAsTyped) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         const Markup line = "<c=255>" + EscapeRichText(text) + "<>";
-        const outside::RichRead read(line.str());
+        const outside::RichRead read(TestText(line));
         EXPECT_EQ(read.printed, text);
         EXPECT_EQ(read.live, (std::vector<std::string>{"c=255", "<>"}));
-        EXPECT_EQ(outside::SurfacePrinted(EscapeRichText(text).str()), outside::NoBlanks(text));
+        EXPECT_EQ(outside::SurfacePrinted(TestText(EscapeRichText(text))), outside::NoBlanks(text));
     }
 }
 
 TEST(MarkupEscape, FormatsFacesAndLinksKeepTheirParts) {
-    EXPECT_EQ(FormatMarkup("%s=%d", EscapeRichText("<a>"), 5).str(), "#<a#>=5");
+    EXPECT_EQ(TestText(FormatMarkup("%s=%d", EscapeRichText("<a>"), 5)), "#<a#>=5");
     // A typed face stays a face; anything else of five bytes is escaped.
-    EXPECT_EQ(ChatFaceMarkup("#\xB4\xF3\xD0\xA6").str(), "#\xB4\xF3\xD0\xA6");
-    EXPECT_EQ(ChatFaceMarkup("#<c=1").str(), "###<c=1");
-    EXPECT_EQ(LinkTextMarkup("/tmp/shots", "folder").value().str(), "<url_text=/tmp/shots,folder>");
+    EXPECT_EQ(TestText(ChatFaceMarkup("#\xB4\xF3\xD0\xA6")), "#\xB4\xF3\xD0\xA6");
+    EXPECT_EQ(TestText(ChatFaceMarkup("#<c=1")), "###<c=1");
+    EXPECT_EQ(TestText(LinkTextMarkup("/tmp/shots", "folder").value()), "<url_text=/tmp/shots,folder>");
     for (const char* target : {"/tmp/a,b", "/tmp/<c=1>", "/tmp/#r", "", "/tmp/a;b"})
         EXPECT_FALSE(LinkTextMarkup(target, "folder").has_value()) << target;
 }

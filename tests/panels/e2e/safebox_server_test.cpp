@@ -20,6 +20,7 @@
 #include "support/net_events.h"
 #include "support/quiet_screens.h"
 #include "tools/server/game_server.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ public:
     using AppSafeBoxServices::AppSafeBoxServices;
     void ShowMessageBox(SceneObject*, const Markup& text, const ObjectEvent* ok, const ObjectEvent*, int, int,
                         const char*, bool) override {
-        texts.push_back(text.str());
+        texts.push_back(TestText(text));
         lastOk = ok ? *ok : ObjectEvent{};
     }
     std::vector<std::string> texts;

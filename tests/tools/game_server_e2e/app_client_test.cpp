@@ -27,6 +27,7 @@
 #include "server_process.h"
 #include "tools/hall/hall_player_query.h"
 #include "tools/server/account_store.h"
+#include "support/test_markup.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ public:
     void OnInitDone() override {}
     void NavigateAdvert() override {}
     void RefreshMatchList() override {}
-    void AppendChatText(const Markup& markup) override { chat.push_back(markup.str()); }
+    void AppendChatText(const Markup& markup) override { chat.push_back(TestText(markup)); }
     void OnUiEvent(const GameUiEvent& e) override {
         if (e.code == Wire(UiEvent::BarChatLine) && e.data) chatLines.emplace_back(e.data, e.data + e.length);
     }
@@ -123,9 +124,9 @@ public:
     SystemBarServices* GetSystemBar() override { return &bar; }
     void OnInitDone() override {}
     void ShowMessageBox(const Markup& text, const BoxAction&, const BoxAction&, int, int, const char*) override {
-        boxes.push_back(text.str());
+        boxes.push_back(TestText(text));
     }
-    void ShowCloseNotice(const Markup& text, int, int, const char*) override { boxes.push_back(text.str()); }
+    void ShowCloseNotice(const Markup& text, int, int, const char*) override { boxes.push_back(TestText(text)); }
     void OnPlayerEntered(const GameUserRecord& r) override { entered.push_back(r.userId); }
     void OnPlayerLeft(const GameUserRecord& r) override { left.push_back(r.userId); }
     void OnTableChanged() override { ++tableChanged; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/widgets/rich_text_markup.h"
+#include "tests/support/test_markup.h"  // the fuzz build knows only the project root
 
 namespace {
 
@@ -52,7 +53,7 @@ int KwzpFuzzRichMarkup(const uint8_t* data, size_t size) {
     WalkRichText(input.c_str(), markup);
 
     CollectingSink plain;
-    const std::string escaped = EscapeRichText(input).str();
+    const std::string escaped = TestText(EscapeRichText(input));
     WalkRichText(escaped.c_str(), plain);
     std::string expected;
     for (const char* p = input.c_str(); *p;) {
