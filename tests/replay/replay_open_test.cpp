@@ -12,6 +12,7 @@
 #include "platform/markup_text.h"
 #include "replay_spies.h"
 #include "support/replay_shot_file.h"
+#include "support/test_markup.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -136,7 +137,7 @@ TEST_F(ReplayOpenTest, AFileThatCannotBeReadSaysSoInABox) {
         ASSERT_TRUE(Launch({"--replay", c.named}));
         EXPECT_FALSE(replay->Image().IsLoaded());
         // The path is outside text: shown as written, once.
-        EXPECT_EQ(OnlyBox(), EscapeRichText(c.text).str());
+        EXPECT_EQ(OnlyBox(), TestText(EscapeRichText(c.text)));
     }
 }
 
