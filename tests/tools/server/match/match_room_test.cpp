@@ -76,6 +76,18 @@ protected:
         return o;
     }
 
+    // Four players, two rounds, each round long enough to leave and come back in it: the dropped
+    // chair is played for at the computer players' pace meanwhile.
+    srv::ServerOptions LeaveAndComeBackOptions() {
+        srv::ServerOptions o = MatchOptions();
+        o.matchPlayers = 4;
+        o.matchRounds = 2;
+        o.turnMs = 150;
+        o.claimMs = 100;
+        o.robotMoveMs = 30;
+        return o;
+    }
+
     TestClient& Joined(uint32_t user, uint32_t expectCode = kNoSignUp) {
         TestClient& c = NewClient();
         EXPECT_TRUE(c.Connect(m_server->Port()));
@@ -544,25 +556,14 @@ TEST_F(MatchRoomTest, AnAwardIsPaidOnceForItsRunStageAndUser) {
 // stage's next round at the same table.
 TEST_F(MatchRoomTest, AClientBackMidRoundReturnsToItsTable) {
     constexpr uint32_t kNtfRoundInfo = 211040, kNtfSnapshot = 211160, kNtfThrown = 222170, kNtfRoundResult = 211080;
-    srv::ServerOptions o = MatchOptions();
-    o.matchPlayers = 4;
-    o.matchRounds = 2;
-    // The round lasts long enough to leave and come back in it: the dropped chair is played for
-    // at the computer players' pace.
-    o.turnMs = 150;
-    o.claimMs = 100;
-    o.robotMoveMs = 30;
-    StartServer(o);
+    StartServer(LeaveAndComeBackOptions());
     TestClient& a = Joined(601);
     EXPECT_EQ(Ask(a, kSignUp), kOk);
     ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfRoundInfo) != nullptr; }, 10000));
     const uint32_t table = Get(a.Find(kNtfRound)->data, 8);
     CloseAndWait(a);
 
-    TestClient& back = NewClient();
-    ASSERT_TRUE(back.Connect(m_server->Port()));
-    back.userId = 601;
-    ASSERT_EQ(EnterCode(back), kEntered);
+    TestClient& back = Joined(601, kEntered);
     ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfRound) && back.Find(kNtfSnapshot); }, 3000));
     EXPECT_EQ(Get(back.Find(kNtfRound)->data, 8), table);
     EXPECT_EQ(back.Find(kNtfSnapshot)->data.size(), 7500u);
@@ -588,14 +589,7 @@ TEST_F(MatchRoomTest, AClientBackMidRoundReturnsToItsTable) {
 TEST_F(MatchRoomTest, AClientBackInANewRunsFirstRoundFindsNoRoundOfTheRunBefore) {
     constexpr uint32_t kNtfSnapshot = 211160;
     constexpr size_t kSnapshotRound = 4 * 8, kSnapshotScoreRing = 5016, kSnapshotScoreTotals = 5976;
-    srv::ServerOptions o = MatchOptions();
-    o.matchPlayers = 4;
-    o.matchRounds = 2;
-    // Slow enough to leave and come back within a round (the chair is played for meanwhile).
-    o.turnMs = 150;
-    o.claimMs = 100;
-    o.robotMoveMs = 30;
-    StartServer(o);
+    StartServer(LeaveAndComeBackOptions());
     TestClient& a = Joined(1701);
     EXPECT_EQ(Ask(a, kSignUp), kOk);
     ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfResult) == 1; }, 120000));
@@ -603,10 +597,7 @@ TEST_F(MatchRoomTest, AClientBackInANewRunsFirstRoundFindsNoRoundOfTheRunBefore)
     ASSERT_TRUE(PumpUntil([&] { return a.Count(gstest::fixture::kNtfRoundInfo) == 3; }, 30000));
     CloseAndWait(a);
 
-    TestClient& back = NewClient();
-    ASSERT_TRUE(back.Connect(m_server->Port()));
-    back.userId = 1701;
-    ASSERT_EQ(EnterCode(back), kEntered);
+    TestClient& back = Joined(1701, kEntered);
     ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfSnapshot) != nullptr; }, 5000));
     const Bytes& snapshot = back.Find(kNtfSnapshot)->data;
     ASSERT_EQ(snapshot.size(), 7500u);
