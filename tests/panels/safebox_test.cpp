@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "engine/widgets/button.h"
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/menu.h"
 #include "engine/widgets/skin/popup_menu.h"
 

@@ -11,6 +11,7 @@
 
 #include "rules/tables/game_table_records.h"
 #include "tools/server/robot_player.h"
+#include "tools/server/robot_workers.h"
 #include "tools/server/server_tables.h"
 
 namespace srv {
