@@ -154,6 +154,12 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
          }},
         {Wire(UiEvent::BoardEvent3),  // a replay starts over: no effect of a later step stays
          [](CKwzpBoard& b, const ObjectEvent&) {
+             if (!b.IsReplay()) return;
+             // Nor does anything a step started play later: before the file's first record the
+             // table is empty.
+             SetShown(b.m_resultBoard, false);
+             b.ClearTable();
+             b.Clock().HideClock();
              for (auto& pictures : b.m_seatObjects)
                  for (PictureEntity* p : pictures) {
                      if (!p) continue;

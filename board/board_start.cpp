@@ -111,7 +111,7 @@ void CMahjongBoard::ReturnAllTiles() {
 
 void CMahjongBoard::ClearTable() {
     m_turnPending = 0;
-    HandSort().m_sortState = 0;
+    CancelRoundActions();
     ReturnAllTiles();
     for (int c = 0; c < m_chairCount; ++c)
         if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) {
@@ -186,7 +186,9 @@ void CKwzpBoard::RestoreTable() {
         Requests().SendGameMsg(kGameMsgRebuild, nullptr, 0, 0);
         m_subsidy.ShowSubsidyButton(1);
     }
-    // The sprites of the table before are all taken back first, so that none stays unfiled.
+    // The sprites of the table before are all taken back first, so that none stays unfiled, and
+    // nothing its round started plays over this one.
+    CancelRoundActions();
     ReturnAllTiles();
     DeclarationTables& decl = m_model.declarations;
     decl.LoadDeclarations(snap, SNAPSHOT_BYTES);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/notifications/notify_records.h"
+#include "platform/markup_text.h"
 
 class CGameApp;
 class Markup;

@@ -23,6 +23,11 @@ void CMahjongBoard::ResetSeats() {
         Discards().ReturnSeatTiles(s);
     }
     Clock().CancelTick();
+    CancelRoundActions();
+}
+
+void CMahjongBoard::CancelRoundActions() {
+    m_roundActions.CancelAll(*this);
     // A throw still rolling must not deal over the table that replaces it (a table state that
     // arrives during the dice); the dice go with it, and a deal under way is not ended.
     ++m_diceThrow;
@@ -32,6 +37,12 @@ void CMahjongBoard::ResetSeats() {
         CancelObjectActions(die->GetId());
         die->Deactivate();
         die->Refresh();
+    }
+    HandSort().CancelSort();
+    if (m_jokerDisplay) {
+        CancelObjectActions(m_jokerDisplay->GetId());
+        m_jokerDisplay->Deactivate();
+        m_jokerDisplay->Refresh();
     }
 }
 

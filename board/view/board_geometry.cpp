@@ -10,6 +10,7 @@
 #include "board/view/tile_pictures.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
+#include "engine/core/surface_entity.h"
 
 EntityRect BoardGeometry::GetBoardRect() const { return m_board.GetLayoutRect(); }
 

@@ -176,7 +176,7 @@ void HandSortView::SortHandAnimated() {
     m_board.GetPictureInfo(&particle, "bit_particular", 0);
     particle.width /= 5;
     const ObjectEvent ended = MakeObjectEvent(m_board.GetId(), kEvtTrailEnded, 0, 0);
-    StartParticleTrail(particle, &ended);
+    m_trailAction = StartParticleTrail(particle, &ended);
     const int k = m_board.HandTiles().IsDrawnTilePresent(3) ? 0 : 1;
     CKwzpCardLayer* first = m_board.Hand().HandTile(3, k);
     const ObjectEvent arrived = MakeObjectEvent(m_board.GetId(), kEvtBarArrived, 0, 0);
@@ -194,7 +194,22 @@ void HandSortView::OnSortBarArrived() {
     if (m_sortHandPicture) m_board.FadeTo(m_sortHandPicture, -0.05, 0.0, 0, nullptr);
 }
 
-void HandSortView::OnSortTrailEnded() { m_sortState = 0; }
+void HandSortView::OnSortTrailEnded() {
+    m_sortState = 0;
+    m_trailAction = 0;
+}
+
+void HandSortView::CancelSort() {
+    if (m_trailAction) m_board.CancelAction(m_trailAction);
+    m_trailAction = 0;
+    m_sparkleTrail.reset();
+    if (m_sortHandPicture) {
+        m_board.CancelObjectActions(m_sortHandPicture->GetId());
+        m_sortHandPicture->Deactivate();
+        m_sortHandPicture->Refresh();
+    }
+    m_sortState = 0;
+}
 
 int HandSortView::CountSparkles() const {
     return m_sparkleTrail ? static_cast<int>(m_sparkleTrail->particles.size()) : 0;

@@ -23,6 +23,8 @@ public:
     // The sort bar has arrived (the hand is sorted) / the trail has ended.
     void OnSortBarArrived();
     void OnSortTrailEnded();
+    // A sweep under way stops at once, its bar and sparkles gone, and sorts nothing later.
+    void CancelSort();
     int CountSparkles() const;
 
     // The trail's particles while it runs (null when none runs).
@@ -36,4 +38,5 @@ public:
 
 private:
     CMahjongBoard& m_board;
+    uint64_t m_trailAction = 0;
 };

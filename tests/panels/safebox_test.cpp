@@ -14,6 +14,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/menu.h"
 #include "engine/widgets/skin/popup_menu.h"
 #include "engine/widgets/skin/system_message_box.h"

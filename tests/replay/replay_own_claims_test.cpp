@@ -9,7 +9,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,9 @@
 #include "platform/bytes.h"
 #include "platform/textcodec.h"
 #include "replay/game_replay.h"
+#include "replay_driver.h"
 #include "replay_live_table.h"
+#include "replay_table_view.h"
 #include "rules/gamedata/kwzp_game_data.h"
 #include "support/test_markup.h"
 
@@ -84,47 +85,7 @@ Bytes RoundStart(const std::vector<int32_t>& own) {
     return b;
 }
 
-// What a player sees of the table, seat by seat: the standing tiles (-1 a back), the melds' tiles
-// with their kind, the discards, and the wall's count.
-std::string TableView(CKwzpBoard* board) {
-    std::vector<int32_t> standing[4], laid[4], discards[4];
-    std::vector<std::pair<int32_t, int>> melds[4];
-    int wall = 0;
-    for (CKwzpCardLayer* t : board->Pool()) {
-        if (!t || !t->m_present || t->m_seat < 0 || t->m_seat > 3) continue;
-        const size_t seat = static_cast<size_t>(t->m_seat);
-        const int32_t face = t->m_faceShown ? t->m_tile : -1;
-        if (t->m_place == PLACE_WALL) {
-            ++wall;
-        } else if (t->m_place == PLACE_HAND && t->m_standing) {
-            standing[seat].push_back(face);
-        } else if (t->m_place == PLACE_HAND && t->m_meldKind > 0) {
-            melds[seat].push_back({face, t->m_meldKind});
-        } else if (t->m_place == PLACE_LAID_DOWN) {
-            laid[seat].push_back(face);
-        } else if (t->m_place == PLACE_DISCARD || t->m_place == PLACE_THROWN) {
-            discards[seat].push_back(face);
-        }
-    }
-    std::ostringstream out;
-    out << "wall " << wall << "\n";
-    for (size_t s = 0; s < 4; ++s) {
-        std::sort(standing[s].begin(), standing[s].end());
-        std::sort(melds[s].begin(), melds[s].end());
-        std::sort(discards[s].begin(), discards[s].end());
-        std::sort(laid[s].begin(), laid[s].end());
-        out << "seat " << s << " standing";
-        for (int32_t t : standing[s]) out << ' ' << t;
-        out << " | melds";
-        for (const auto& [t, k] : melds[s]) out << ' ' << t << '/' << k;
-        out << " | laid down";
-        for (int32_t t : laid[s]) out << ' ' << t;
-        out << " | discards";
-        for (int32_t t : discards[s]) out << ' ' << t;
-        out << "\n";
-    }
-    return out.str();
-}
+using replaytest::TableView;
 
 class OwnClaimsReplay : public replaytest::LiveTable<ClaimApp> {
 protected:
@@ -363,17 +324,9 @@ TEST_F(OwnClaimsReplay, EveryWayToARecordShowsTheTableOfSlowSteps) {
     const std::string path = FolderText() + name;
     OpenReplay(path);
     ASSERT_TRUE(replay->Image().IsLoaded());
-    // Longer than the dice, the deal and the opening ting phase together.
-    constexpr uint32_t kSettle = 8000;
+    constexpr uint32_t kSettle = replaytest::kSettleMs;
     const uint32_t count = replay->Image().RecordCount();
-    std::map<uint32_t, std::string> slow;
-    Run(kSettle);
-    slow[replay->GetRecordIndex()] = TableView(board);
-    while (replay->GetRecordIndex() < count) {
-        replay->OnNextStep();
-        Run(kSettle);
-        slow[replay->GetRecordIndex()] = TableView(board);
-    }
+    std::map<uint32_t, std::string> slow = replaytest::SlowTables(*this);
     ASSERT_EQ(slow.rbegin()->second, liveEnd);
     // The gang is laid by the record after the round's start: the comparisons cross it.
     const auto concealedGang = [](const std::string& table) {
@@ -392,13 +345,7 @@ TEST_F(OwnClaimsReplay, EveryWayToARecordShowsTheTableOfSlowSteps) {
         }
     };
     // The bar released at the record's time (the end for the last).
-    auto bar = [this, count](uint32_t record) {
-        const ReplayImage& image = replay->Image();
-        const double value = record < count ? double(image.Record(record).timeMs) / image.Duration() : 1.0;
-        const ObjectEvent release =
-            MakeObjectEvent(replay->GetId(), EVT_REPLAY_BAR_RELEASE, reinterpret_cast<intptr_t>(&value), 0);
-        replay->HandleEvent(&release);
-    };
+    auto bar = [this](uint32_t record) { replaytest::ReleaseBar(replay, replaytest::BarValueAt(replay, record)); };
     // Each way from where it starts to record `to`.
     const std::vector<std::pair<const char*, std::function<void(uint32_t)>>> ways = {
         {"opened, 1.2 s a step",

@@ -23,6 +23,9 @@ constexpr uint32_t kReplayPlay = 80000001, kReplayReset = 80000003, kReplayPrev 
 // A person's pace between two steps, and a wait longer than the dice, the deal and the opening
 // ting phase together.
 constexpr int kStepPaceMs = 1500, kRoundStartMs = 7000;
+// Quick presses (far quicker than the dice), the pause before 重播 on the quick path, and how far
+// the quick path goes past the record it returns to before stepping back.
+constexpr int kQuickPressMs = 80, kQuickerPressMs = 50, kQuickPauseMs = 1500, kQuickAhead = 12, kQuickBack = 8;
 constexpr int kMatchOver = 2;
 
 double Seconds(uint64_t since) { return double(plat::SteadyMs() - since) / 1000.0; }
@@ -175,6 +178,48 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
     return true;
 }
 
+// The quick path through the window: from the record after the first-turn meld, 下一步 quickly
+// kQuickAhead times, 上一步 quickly kQuickBack times (each plays the file again from its start), a
+// pause, 重播 and 下一步 quickly back to `target`, crossing the meld while the dice of the table
+// 重播 rebuilt still roll. Once whatever the presses started has had time to end, the table must be
+// the one slow steps showed at that record (`slow`). Shot: "10-replay-quick-path".
+bool CheckQuickPath(const MatchHooks& h, int replaySeat, int target, const WindowMap& slow) {
+    if (!h.refresh()) return false;
+    const WindowMap& shown = h.map();
+    if (!shown.Button(kReplayNext) || !shown.Button(kReplayPrev) || !shown.Button(kReplayReset))
+        return h.fail("the replay board does not show its next, back and reset buttons together");
+    // The bar's buttons stay where they are: every press goes where this map shows the button,
+    // with no new map read between them (a disabled button takes no press).
+    auto presses = [&h](uint32_t code, int times, int paceMs) {
+        for (int i = 0; i < times; ++i) {
+            h.clickButton(code);
+            Sleep(paceMs);
+        }
+    };
+    presses(kReplayNext, kQuickAhead, kQuickPressMs);
+    presses(kReplayPrev, kQuickBack, kQuickPressMs);
+    Sleep(kQuickPauseMs);
+    presses(kReplayReset, 1, 0);
+    presses(kReplayNext, target - 1, kQuickerPressMs);
+    if (!WaitFor(
+            h, "replay's record " + std::to_string(target) + " after the quick presses",
+            [target](const WindowMap& m) { return m.replayNext == target; }, 10))
+        return false;
+    Sleep(kRoundStartMs);
+    if (!h.refresh()) return false;
+    h.shot("10-replay-quick-path");
+    const std::string record = "record " + std::to_string(target);
+    if (const std::string problem =
+            TableProblem(slow, replaySeat, record + " reached by slow steps showed", h.map(), replaySeat,
+                         "quick steps back, reset and quick steps to " + record + " show");
+        !problem.empty())
+        return h.fail(problem);
+    std::printf("window check: quick steps back, then reset and quick steps to %s: the replay shows the table "
+                "slow steps showed (%zu melded tiles)\n",
+                record.c_str(), h.map().melds.size());
+    return true;
+}
+
 // Back across a first-turn gang: from the replay's start (重播) stepped at a person's pace until the
 // own seat has a meld before anything is discarded, one step on, then 上一步 (the board plays the
 // file again from its start, all at once): once whatever that started has had time to end, the
@@ -214,7 +259,9 @@ bool CheckStepBack(const MatchHooks& h, int replaySeat) {
     if (const std::string face = OwnHandFaceProblem(forward, replaySeat); !face.empty())
         return h.fail(face + " at record " + std::to_string(at));
     h.shot("08-replay-first-turn-meld");
-    if (!stepTo(at + 1, kReplayNext) || !stepTo(at, kReplayPrev)) return false;
+    if (!stepTo(at + 1, kReplayNext)) return false;
+    const WindowMap afterMeld = h.map();
+    if (!stepTo(at, kReplayPrev)) return false;
     Sleep(kRoundStartMs - kStepPaceMs);
     if (!h.refresh()) return false;
     h.shot("09-replay-stepped-back");
@@ -226,7 +273,7 @@ bool CheckStepBack(const MatchHooks& h, int replaySeat) {
     std::printf("window check: stepped back across the first-turn meld to %s, the replay shows the table reached "
                 "forward (%zu melded tiles)\n",
                 record.c_str(), h.map().melds.size());
-    return true;
+    return CheckQuickPath(h, replaySeat, at + 1, afterMeld);
 }
 
 bool CheckReplayEnd(const MatchHooks& h, const std::string& liveEnd, int replaySeat) {

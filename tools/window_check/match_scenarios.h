@@ -49,7 +49,9 @@ bool PlayMatch(const MatchHooks& hooks, const std::string& db, int matchId, int 
 // replay is then played to its end, which must show that table (TableEndProblem), and played again
 // from its start: when the own seat lays a meld before the first discard (a first-turn gang), the
 // replay is stepped one record past it and back, and must show the table that record showed
-// forward. Shots: "07-replay-end", "08-replay-first-turn-meld", "09-replay-stepped-back".
+// forward; then quick steps on and back, a pause, 重播 and quick steps to the record past the meld
+// must show the table slow steps showed there. Shots: "07-replay-end", "08-replay-first-turn-meld",
+// "09-replay-stepped-back", "10-replay-quick-path".
 bool CheckReplayBoard(const MatchHooks& hooks, int timeoutS, const std::string& liveEnd = "");
 
 // The user's hand tiles on the map, as "tile code" words in screen order (what a step changes).

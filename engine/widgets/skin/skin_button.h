@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/object_event.h"
+#include "platform/markup_text.h"
 
 class Button;
 class Markup;

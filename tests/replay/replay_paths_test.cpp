@@ -1,0 +1,176 @@
+// Replays reached by any path: 下一步, 上一步, the progress bar released anywhere, 重播 and
+// 播放/停止, at paces from far quicker than the dice to slower than the deal. Wherever a path
+// stops, once its animations are over, the table is the one slow forward steps show at that
+// record: nothing an earlier or quicker pass started (the dice, the deal, the ting phase, delayed
+// draws, glides, the clock) plays over a table rebuilt from the file's start. Over two rounds the
+// recorder wrote against the local server: the user (the dealer) lays a concealed gang of 一万 on
+// its first turn, then come pengs, an added gang and wins; and a round of pengs, a gang on a
+// discard and wins.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "replay/game_replay.h"
+#include "replay_driver.h"
+#include "replay_spies.h"
+#include "replay_table_view.h"
+
+namespace {
+
+using replaytest::Press;
+using replaytest::TableView;
+
+// One move of a path: a button pressed `times` times, or the bar released at `value`, each
+// followed by paceMs on the clock; or a wait of paceMs.
+struct Move {
+    enum Kind { Next, Previous, Bar, Replay, PlayStop, Wait } kind;
+    int times;
+    uint32_t paceMs;
+    double value;
+};
+
+std::string Describe(const std::vector<Move>& path) {
+    // 下一步, 上一步, the bar, 重播, 播放/停止 (ASCII: the log is read in any terminal).
+    static const char* const names[] = {"next", "back", "bar", "replay", "play/stop", "wait"};
+    std::ostringstream out;
+    out << "open";
+    for (const Move& m : path) {
+        out << "; " << names[m.kind];
+        if (m.kind == Move::Bar) out << ' ' << m.value;
+        if (m.times > 1) out << " x" << m.times;
+        out << " @" << m.paceMs << "ms";
+    }
+    return out.str();
+}
+
+// The path of a seed: 2 to 7 moves; 下一步 comes in runs of up to 10 presses, 上一步 (each press
+// plays the file again from its start) of up to 4.
+std::vector<Move> RandomPath(uint32_t seed) {
+    // From far quicker than the dice (1 to 2 s) to slower than the deal (2 s after them).
+    static const uint32_t paces[] = {0, 10, 20, 40, 50, 80, 120, 200, 300, 500, 800, 1200, 2000, 3000, 4500};
+    std::mt19937 rng(seed);
+    const auto below = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    std::vector<Move> path(2 + below(6));
+    for (Move& m : path) {
+        const uint32_t k = below(100);
+        m.kind = k < 34   ? Move::Next
+                 : k < 54 ? Move::Previous
+                 : k < 66 ? Move::Bar
+                 : k < 86 ? Move::Replay
+                 : k < 95 ? Move::PlayStop
+                          : Move::Wait;
+        m.times = m.kind == Move::Next       ? 1 + static_cast<int>(below(10))
+                  : m.kind == Move::Previous ? 1 + static_cast<int>(below(4))
+                                             : 1;
+        m.paceMs = paces[below(std::size(paces))];
+        // Half of the releases land in the round's opening (the dice, the deal, the first moves).
+        m.value = below(10001) / 10000.0 * (below(2) ? 1.0 : 0.15);
+    }
+    return path;
+}
+
+class ReplayPaths : public replaytest::RecordedReplay, public ::testing::WithParamInterface<const char*> {
+protected:
+    ReplayPaths() : RecordedReplay(std::string(KWZP_TEST_DATA_DIR) + "/replay/" + GetParam()) {}
+    void SetUp() override {
+        RecordedReplay::SetUp();
+        if (HasFatalFailure()) return;
+        Run(50);  // the board opens the command line's file
+        ASSERT_TRUE(replay->Image().IsLoaded());
+        slow = replaytest::SlowTables(*this);
+        ASSERT_EQ(slow.size(), replay->Image().RecordCount() + 1);
+    }
+    // Opens the file again (as its button does) and walks the path; then 停止 if it plays, and the
+    // animations end.
+    void Walk(const std::vector<Move>& path) {
+        ASSERT_TRUE(replay->LoadFile(std::string(KWZP_TEST_DATA_DIR) + "/replay/" + GetParam()));
+        for (const Move& m : path) Make(m);
+        if (replay->IsPlaying()) Press(replay, UIE_REPLAY_PLAY);
+        Run(replaytest::kSettleMs);
+    }
+    void Make(const Move& m) {
+        for (int i = 0; i < m.times; ++i) {
+            switch (m.kind) {
+            case Move::Next:
+                Press(replay, UIE_REPLAY_NEXT);
+                break;
+            case Move::Previous:
+                Press(replay, UIE_REPLAY_PREV);
+                break;
+            case Move::Bar:
+                replaytest::ReleaseBar(replay, m.value);
+                break;
+            case Move::Replay:
+                Press(replay, UIE_REPLAY_RESET);
+                break;
+            case Move::PlayStop:
+                Press(replay, UIE_REPLAY_PLAY);
+                break;
+            case Move::Wait:
+                break;
+            }
+            Run(m.paceMs);
+        }
+    }
+    // The table now against the one slow steps showed at the same record, and so on the next
+    // `later` slow steps of 下一步; false when one differs.
+    bool ShowsTheSlowTables(const std::string& how, int later) {
+        bool same = true;
+        for (int i = 0;; ++i) {
+            const uint32_t at = replay->GetRecordIndex();
+            const std::string now = TableView(board);
+            EXPECT_EQ(now, slow[at]) << how << (i ? ", then next x" + std::to_string(i) + " slowly" : "")
+                                     << "\nreached record " << at << " of " << replay->Image().RecordCount();
+            same = same && now == slow[at];
+            if (i == later || !Press(replay, UIE_REPLAY_NEXT)) return same;
+            Run(replaytest::SlowStepMs(at));
+        }
+    }
+
+    std::map<uint32_t, std::string> slow;
+};
+
+// Quick steps back, a pause, 重播 and quick steps across the gang: the gang lies there, and stays
+// on every later step, slow or quick.
+TEST_P(ReplayPaths, QuickStepsBackThenReplayAndQuickStepsShowTheTableOfSlowSteps) {
+    const std::vector<Move> path = {{Move::Next, 60, 300, 0},
+                                    {Move::Previous, 8, 80, 0},
+                                    {Move::Wait, 1, 1500, 0},
+                                    {Move::Replay, 1, 0, 0},
+                                    {Move::Next, 10, 50, 0}};
+    Walk(path);
+    ASSERT_EQ(replay->GetRecordIndex(), 11u);
+    ShowsTheSlowTables(Describe(path), 3);
+    for (int i = 0; i < 5; ++i) {
+        Press(replay, UIE_REPLAY_NEXT);
+        Run(50);
+    }
+    Run(replaytest::kSettleMs);
+    ShowsTheSlowTables(Describe(path) + ", then next x3 slowly and x5 quickly", 0);
+}
+
+// Seeded random paths, each from the file's opening: replay a failing one from the seed and the
+// path printed with it.
+TEST_P(ReplayPaths, EveryRandomPathShowsTheTableOfSlowSteps) {
+    constexpr uint32_t kPaths = 100;
+    int failures = 0;
+    for (uint32_t seed = 1; seed <= kPaths && failures < 3; ++seed) {
+        const std::vector<Move> path = RandomPath(seed);
+        Walk(path);
+        if (HasFatalFailure()) return;
+        if (!ShowsTheSlowTables("seed " + std::to_string(seed) + ": " + Describe(path), 2)) ++failures;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, ReplayPaths, ::testing::Values("first-turn-gang.lmrep", "pengs-round.lmrep"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.index == 0 ? std::string("FirstTurnGang") : std::string("PengsRound");
+                         });
+
+}  // namespace
