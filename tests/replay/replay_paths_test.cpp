@@ -49,15 +49,37 @@ std::string Describe(const std::vector<Move>& path) {
     return out.str();
 }
 
-// The path of a seed: 2 to 7 moves; 下一步 comes in runs of up to 10 presses, 上一步 (each press
-// plays the file again from its start) of up to 4.
+// The path of a seed: one to four phrases. A phrase is one move (下一步 in runs of up to 10
+// presses, 上一步, each of which plays the file again from its start, in runs of up to 4), or a
+// rush as a hurried viewer makes it: steps on, quick rebuilds (上一步 or the bar), a wait about as
+// long as the dice and the deal, a rebuild from the start (重播 or the bar near it) and quick steps
+// on. Paces go from far quicker than the dice (1 to 2 s) to slower than the deal (2 s after them).
 std::vector<Move> RandomPath(uint32_t seed) {
-    // From far quicker than the dice (1 to 2 s) to slower than the deal (2 s after them).
     static const uint32_t paces[] = {0, 10, 20, 40, 50, 80, 120, 200, 300, 500, 800, 1200, 2000, 3000, 4500};
+    static const uint32_t quick[] = {0, 10, 30, 50, 80, 120};
+    static const uint32_t waits[] = {300, 600, 900, 1200, 1500, 1800, 2100, 2600, 3200};
     std::mt19937 rng(seed);
     const auto below = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
-    std::vector<Move> path(2 + below(6));
-    for (Move& m : path) {
+    const auto pick = [&below](const auto& from) { return from[below(std::size(from))]; };
+    // Half of the releases land in the round's opening (the dice, the deal, the first moves).
+    const auto barValue = [&below] { return below(10001) / 10000.0 * (below(2) ? 1.0 : 0.15); };
+    std::vector<Move> path;
+    for (uint32_t phrases = 1 + below(4); phrases > 0; --phrases) {
+        if (below(5) < 2) {
+            path.push_back({Move::Next, 4 + static_cast<int>(below(20)), below(2) ? pick(quick) : pick(paces), 0});
+            if (below(4))
+                path.push_back({Move::Previous, 1 + static_cast<int>(below(8)), pick(quick), 0});
+            else
+                path.push_back({Move::Bar, 1, pick(quick), barValue()});
+            path.push_back({Move::Wait, 1, pick(waits), 0});
+            if (below(3))
+                path.push_back({Move::Replay, 1, pick(quick), 0});
+            else
+                path.push_back({Move::Bar, 1, pick(quick), below(1001) / 10000.0});
+            path.push_back({Move::Next, 1 + static_cast<int>(below(14)), pick(quick), 0});
+            continue;
+        }
+        Move m{};
         const uint32_t k = below(100);
         m.kind = k < 34   ? Move::Next
                  : k < 54 ? Move::Previous
@@ -68,9 +90,9 @@ std::vector<Move> RandomPath(uint32_t seed) {
         m.times = m.kind == Move::Next       ? 1 + static_cast<int>(below(10))
                   : m.kind == Move::Previous ? 1 + static_cast<int>(below(4))
                                              : 1;
-        m.paceMs = paces[below(std::size(paces))];
-        // Half of the releases land in the round's opening (the dice, the deal, the first moves).
-        m.value = below(10001) / 10000.0 * (below(2) ? 1.0 : 0.15);
+        m.paceMs = pick(paces);
+        m.value = barValue();
+        path.push_back(m);
     }
     return path;
 }
