@@ -572,16 +572,28 @@ void SurfaceEntity::DrawWrappedText(const Markup& markup, int32_t y) {
 }
 
 void SurfaceEntity::DrawTextInWidth(int32_t x, int32_t y, const Markup& markup, int32_t width) {
-    if (!m_renderer) return;
     // The renderer's own limit is the surface's edge less the right margin.
     width = std::min(width, m_w - m_font.rightMargin - std::max(x, m_font.leftMargin));
     textlines::Line line;
+    if (FirstLineIn(markup, width, &line)) DrawLine(line, MarkupBytes::Of(markup), x, y);
+}
+
+void SurfaceEntity::DrawTextCentredInWidth(int32_t cx, int32_t cy, const Markup& markup, int32_t width) {
+    width = std::min(width, m_w - m_font.leftMargin - m_font.rightMargin);
+    textlines::Line line;
+    if (!FirstLineIn(markup, width, &line)) return;
+    const int32_t x = std::clamp(cx - line.width / 2, m_font.leftMargin,
+                                 std::max(m_font.leftMargin, m_w - m_font.rightMargin - line.width));
+    DrawLine(line, MarkupBytes::Of(markup), x, cy - m_font.height / 2);
+}
+
+bool SurfaceEntity::FirstLineIn(const Markup& markup, int32_t width, textlines::Line* line) {
+    if (!m_renderer) return false;
     {
         RendererLock lock(m_renderer);
-        line = textlines::FirstLineIn(*m_renderer, m_font, MarkupBytes::Of(markup), width);
+        *line = textlines::FirstLineIn(*m_renderer, m_font, MarkupBytes::Of(markup), width);
     }
-    if (line.width > width) return;  // not even the dots fit
-    DrawLine(line, MarkupBytes::Of(markup), x, y);
+    return line->width <= width;  // else not even the dots fit
 }
 
 void SurfaceEntity::DrawFittedText(const Markup& markup, uint32_t a, uint32_t b, uint32_t c) {

@@ -73,6 +73,8 @@ public:
     // One line from (x, y) in at most `width` pixels: where text is left out (it is wider, or a
     // line break follows) the line ends in dots. No ink falls beyond the width.
     virtual void DrawTextInWidth(int32_t x, int32_t y, const Markup& text, int32_t width);
+    // One line centred on (cx, cy) in at most `width` pixels, cut as DrawTextInWidth cuts it.
+    virtual void DrawTextCentredInWidth(int32_t cx, int32_t cy, const Markup& text, int32_t width);
     // a: fixed font height, b and c: horizontal and vertical margins (0: chosen by the fit).
     // Texts longer than 259 bytes are cut (never inside a GBK pair).
     virtual void DrawFittedText(const Markup& text, uint32_t a, uint32_t b, uint32_t c);
@@ -98,6 +100,8 @@ protected:
 private:
     std::vector<textlines::Line> WrapLines(const char* text, int32_t width);
     void DrawLine(const textlines::Line& line, const char* text, int32_t x, int32_t y);
+    // The text's first line in `width` pixels (dots where it was cut); false when nothing fits.
+    bool FirstLineIn(const Markup& text, int32_t width, textlines::Line* line);
     // A new descriptor for the current buffer and size, given to the handle; the old one is freed.
     void BuildDescriptor(int32_t w, int32_t h);
     void MarkChanged() { m_picture.SetDirty(); }

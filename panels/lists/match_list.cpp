@@ -80,9 +80,10 @@ void CMatchListBlock::Draw() {
     s->SetTextColour(m_highlight ? 0x407382 : 0x415928, 1.0);
     s->SetFont(12, m_style == 5 ? 700 : 400, WIDGET_FACE);
     const int32_t y = h / 2;
-    s->DrawTextCentred(w / 8, y, FormatMarkup("%d", m_row.rank));
-    s->DrawTextCentred(w / 2, y, EscapeName(m_row.name));
-    s->DrawTextCentred(w * 7 / 8, y, EscapeRichText(MatchRowScoreText(m_row)));
+    // Three columns (a quarter, a half, a quarter): a long name ends in dots in its own.
+    s->DrawTextCentredInWidth(w / 8, y, FormatMarkup("%d", m_row.rank), w / 4);
+    s->DrawTextCentredInWidth(w / 2, y, EscapeName(m_row.name), w / 2 - 4);
+    s->DrawTextCentredInWidth(w * 7 / 8, y, EscapeName(MatchRowScoreText(m_row)), w / 4);
     s->Refresh();
 }
 

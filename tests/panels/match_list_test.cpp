@@ -19,6 +19,7 @@
 #include "panels/lists/match_list_bar.h"
 #include "panels/lists/match_list_host.h"
 #include "tests/panels/side_panel_fixture.h"
+#include "support/ink_lines.h"
 #include "support/outside_text.h"
 
 namespace {
@@ -287,11 +288,12 @@ TEST_F(MatchListTest, LongMatchNameShrinksToTheTitle) {
 }
 
 // The players' names and the match's name come from the server: drawn, every character of them
-// prints (a tag that took effect would print none of its characters).
+// prints as far as its place holds it (a tag that took effect would print none of its characters).
 TEST_F(MatchListTest, NamesFromTheServerPrintAsWritten) {
     struct Place {
         const char* name;
         std::function<void()> show;
+        std::string shown;  // a row's name column holds the name's head (then dots)
     };
     const Place places[] = {
         {"a player's row",
@@ -299,12 +301,14 @@ TEST_F(MatchListTest, NamesFromTheServerPrintAsWritten) {
              host.Entry(0, 2002, 300, 1, 0, 0, outside::kName.c_str());
              Ranking(1, 12, 3, 1);
              ToBar(Wire(UiEvent::BarMatchList));
-         }},
+         },
+         "<c=255>\xD5\xC5<url="},
         {"the match's name in the title",
          [&] {
              host.name = outside::kName;
              bar->DrawMatchName();
-         }},
+         },
+         outside::kName},
     };
     MakeBar();
     for (const Place& p : places) {
@@ -312,7 +316,44 @@ TEST_F(MatchListTest, NamesFromTheServerPrintAsWritten) {
         glyphs.calls.clear();
         p.show();
         Settle();
-        EXPECT_NE(glyphs.Text().find(outside::kName), std::string::npos) << glyphs.Text();
+        EXPECT_NE(glyphs.Text().find(p.shown), std::string::npos) << glyphs.Text();
+    }
+}
+
+// The longest names an account takes are wider than a row's name column (the middle half): they
+// end in dots there, and the rank and the score beside them show whole in their own quarters.
+TEST_F(MatchListTest, ALongNameStaysInItsColumn) {
+    const char* const names[] = {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde", "一二三四五六七八九十甲乙丙丁戊A",
+                                 "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
+    MakeBar();
+    for (int i = 0; i < 3; ++i) host.Entry(i, 2002 + i, 123456789, 100 + i, 0, 0, names[i]);
+    Ranking(3, 12, 3, 1);
+    ink::Recording recording;
+    ToBar(Wire(UiEvent::BarMatchList));
+    const auto& rows = bar->GetList()->GetRows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        SurfaceEntity* s = rows[i]->GetSurface();
+        ASSERT_NE(s, nullptr);
+        const int32_t w = s->GetSurfaceWidth();
+        const int32_t edges[] = {0, w / 4, w * 3 / 4, w};
+        std::string texts[3];
+        for (const ink::DrawnLine& line : ink::LinesIn(s->GetPixels()))
+            for (const TextInkCell& cell : line.cells)
+                for (int k = 0; k < 3; ++k)
+                    if (cell.left >= edges[k] && cell.left < edges[k + 1]) {
+                        EXPECT_LE(cell.left + cell.width, edges[k + 1])
+                            << "'" << ink::CharOf(cell.code) << "' of column " << k << " reaches into the next";
+                        texts[k] += ink::CharOf(cell.code);
+                    }
+        EXPECT_EQ(texts[0], std::to_string(100 + i));
+        EXPECT_EQ(texts[2], "123456789");
+        const std::string& name = texts[1];
+        ASSERT_GE(name.size(), 4u) << name;
+        EXPECT_EQ(name.substr(name.size() - 2), "..") << name;
+        const std::string head = name.substr(0, name.find_last_not_of('.') + 1);
+        EXPECT_EQ(std::string(names[i]).compare(0, head.size(), head), 0) << name;
     }
 }
 
