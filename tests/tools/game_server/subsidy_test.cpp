@@ -93,21 +93,21 @@ TEST_F(SubsidyTest, TheSettingsFileBesideTheServerOffersTheSubsidy) {
     ASSERT_EQ(Enter(early, 8301, 1, 0, false, &record), kEnterRecord);
     ASSERT_GE(record.size(), kRecordActivity + 4);
     // No file: neither word is set, and the client offers nothing.
-    EXPECT_EQ(GetInt(record, kRecordActive), -1);
-    EXPECT_EQ(GetInt(record, kRecordActivity), -1);
+    EXPECT_EQ(wire::GetInt(record, kRecordActive), -1);
+    EXPECT_EQ(wire::GetInt(record, kRecordActivity), -1);
 
     m_home.Put("KwZpSvr.ini", "[SoapWelfare]\r\nIsActive=1\r\n[DiBaoActiveID]\r\nnDiBaoActiveID=7\r\n");
     TestClient& late = NewClient();
     ASSERT_EQ(Enter(late, 8302, 2, 0, false, &record), kEnterRecord);
-    EXPECT_EQ(GetInt(record, kRecordActive), 1);
-    EXPECT_EQ(GetInt(record, kRecordActivity), 7);
+    EXPECT_EQ(wire::GetInt(record, kRecordActive), 1);
+    EXPECT_EQ(wire::GetInt(record, kRecordActivity), 7);
     // The first table reads the file again when its round starts.
     ASSERT_EQ(StartChecked(early), kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return early.Find(kNtfRoundInfo) != nullptr; }, 10000, {&early}));
     const Bytes& info = early.Find(kNtfRoundInfo)->data;
     ASSERT_GE(info.size(), kInfoActivity + 4);
-    EXPECT_EQ(GetInt(info, kInfoActive), 1);
-    EXPECT_EQ(GetInt(info, kInfoActivity), 7);
+    EXPECT_EQ(wire::GetInt(info, kInfoActive), 1);
+    EXPECT_EQ(wire::GetInt(info, kInfoActivity), 7);
 }
 
 TEST(SubsidyStore, CountsEachUserAndDayAndPaysOnlyBelowTheLimit) {
