@@ -8,6 +8,6 @@ uint64_t RoundActions::Keep(uint64_t id) {
 }
 
 void RoundActions::CancelAll(SceneObject& owner) {
-    for (uint64_t id : m_ids) owner.CancelAction(id);
+    for (uint64_t id : m_ids) owner.CancelActionNow(id);
     m_ids.clear();
 }

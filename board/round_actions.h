@@ -12,8 +12,8 @@ class RoundActions {
 public:
     // Keeps the id a starter answered (0, a refused action, is not kept) and answers it.
     uint64_t Keep(uint64_t id);
-    // Cancels every kept action through owner (an action that has finished is no longer found)
-    // and forgets them.
+    // Cancels every kept action through owner at once: none runs again, even later in the update
+    // that replaced the table (an action that has finished is no longer found). Forgets them.
     void CancelAll(SceneObject& owner);
 
 private:

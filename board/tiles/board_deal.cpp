@@ -34,13 +34,13 @@ void CMahjongBoard::CancelRoundActions() {
     m_dealStage = 0;
     for (PictureEntity* die : m_dice) {
         if (!die) continue;
-        CancelObjectActions(die->GetId());
+        CancelObjectActionsNow(die->GetId());
         die->Deactivate();
         die->Refresh();
     }
     HandSort().CancelSort();
     if (m_jokerDisplay) {
-        CancelObjectActions(m_jokerDisplay->GetId());
+        CancelObjectActionsNow(m_jokerDisplay->GetId());
         m_jokerDisplay->Deactivate();
         m_jokerDisplay->Refresh();
     }

@@ -116,6 +116,6 @@ void ClockView::OnClockStepEvent(intptr_t list) {
 }
 
 void ClockView::CancelTick() {
-    if (m_clockAction) m_board.CancelAction(m_clockAction);
+    if (m_clockAction) m_board.CancelActionNow(m_clockAction);
     m_clockAction = 0;
 }

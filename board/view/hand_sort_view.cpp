@@ -200,11 +200,11 @@ void HandSortView::OnSortTrailEnded() {
 }
 
 void HandSortView::CancelSort() {
-    if (m_trailAction) m_board.CancelAction(m_trailAction);
+    if (m_trailAction) m_board.CancelActionNow(m_trailAction);
     m_trailAction = 0;
     m_sparkleTrail.reset();
     if (m_sortHandPicture) {
-        m_board.CancelObjectActions(m_sortHandPicture->GetId());
+        m_board.CancelObjectActionsNow(m_sortHandPicture->GetId());
         m_sortHandPicture->Deactivate();
         m_sortHandPicture->Refresh();
     }

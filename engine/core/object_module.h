@@ -100,6 +100,11 @@ public:
     void CancelAction(uint64_t id);
     void CancelGroup(ActionGroup* group);
     void CancelObjectActions(uint32_t objectId);
+    // At once, unlike the posted cancels: the action with that id, or every one whose target has
+    // that id, never ticks nor notifies again, even later in this update; an action whose posted
+    // add has not arrived yet (in this module's ring or the core's queue) is cancelled too.
+    void CancelActionNow(uint64_t id);
+    void CancelObjectActionsNow(uint32_t objectId);
     void RunActions();
 
     // Objects removed while a handler or tick function runs are out of the scene at once and
@@ -119,6 +124,8 @@ public:
 
 private:
     void DestroyDoomed();
+    // Marks done every action, listed or on its way, that which(action, key) picks.
+    void CancelActionsNow(bool (*which)(const TimedAction&, uint64_t), uint64_t key);
 
     struct SceneNode {
         SceneEntity* object = nullptr;

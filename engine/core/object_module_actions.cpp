@@ -3,6 +3,7 @@
 
 #include "engine/core/object_module.h"
 #include "engine/core/scene_entity.h"
+#include "engine/kernel/game_core.h"
 
 TimedAction* ObjectModule::AllocAction() {
     if (!m_actionPool) return nullptr;
@@ -237,6 +238,32 @@ void ObjectModule::CancelAction(uint64_t id) {
             a->done = 1;
             return;
         }
+}
+
+void ObjectModule::CancelActionsNow(bool (*which)(const TimedAction&, uint64_t), uint64_t key) {
+    for (TimedAction* a = m_actionHead; a; a = a->next)
+        if (which(*a, key)) a->done = 1;
+    // Actions posted but not added yet: AddAction keeps their mark, and RunActions finishes them
+    // without a tick.
+    const auto mark = [&](const ModuleMessage& m) {
+        if (m.target != MODULE_OBJECT || m.message != OBJMSG_ADD_ACTION) return;
+        auto* a = reinterpret_cast<TimedAction*>(m.p1);
+        if (a && which(*a, key)) a->done = 1;
+    };
+    const MessageRing& ring = GetRing();
+    for (size_t i = 0; i < ring.GetCount(); ++i) mark(ring.Peek(i));
+    if (GameCore* core = GetCore())
+        for (const ModuleMessage& m : core->GetQueue()) mark(m);
+}
+
+void ObjectModule::CancelActionNow(uint64_t id) {
+    if (id == 0) return;
+    CancelActionsNow([](const TimedAction& a, uint64_t key) { return a.id == key; }, id);
+}
+
+void ObjectModule::CancelObjectActionsNow(uint32_t objectId) {
+    if (objectId == 0) return;
+    CancelActionsNow([](const TimedAction& a, uint64_t key) { return !a.done && a.targetId == key; }, objectId);
 }
 
 void ObjectModule::CancelGroup(ActionGroup* g) {

@@ -285,6 +285,14 @@ void SceneObject::CancelObjectActions(uint32_t objectId) {
     if (GameCore* core = GetCore()) core->PostMessage(MODULE_OBJECT, OBJMSG_CANCEL_OBJECT_ACTIONS, objectId, 0);
 }
 
+void SceneObject::CancelActionNow(uint64_t actionId) {
+    if (ObjectModule* scene = GetObjectModule()) scene->CancelActionNow(actionId);
+}
+
+void SceneObject::CancelObjectActionsNow(uint32_t objectId) {
+    if (ObjectModule* scene = GetObjectModule()) scene->CancelObjectActionsNow(objectId);
+}
+
 void SceneObject::CancelAction(uint64_t actionId) {
     static_assert(sizeof(intptr_t) >= sizeof(uint64_t), "action ids travel whole in p1");
     if (GameCore* core = GetCore())

@@ -151,6 +151,10 @@ public:
     virtual void CancelObjectActions(uint32_t objectId);
     // Takes the whole 64-bit id the starters answer.
     virtual void CancelAction(uint64_t actionId);
+    // Not posted: once they return, the actions never run again, even later in this update
+    // (where a click or an event is handled before the update's actions run).
+    void CancelActionNow(uint64_t actionId);
+    void CancelObjectActionsNow(uint32_t objectId);
 
     // ---- Timed actions. Each answers the action's id, or 0 when refused; `notify` (may be
     // null) is copied and delivered when the action finishes.

@@ -67,6 +67,8 @@ public:
     void SetFaultNotifier(std::function<void(const char* text)> notifier) { m_faultNotifier = std::move(notifier); }
 
     size_t GetQueuedCount() const { return m_queue.size(); }
+    // The messages posted and not yet taken by their modules, oldest first.
+    const std::list<ModuleMessage>& GetQueue() const { return m_queue; }
     size_t GetModuleCount() const { return m_modules.size(); }
 
 private:

@@ -7,7 +7,10 @@
 #include <map>
 #include <string>
 
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/progress_bar.h"
 #include "replay/game_replay.h"
 #include "replay_spies.h"
 #include "replay_table_view.h"
@@ -38,6 +41,34 @@ inline void ReleaseBar(CGameReplay* replay, double value) {
     const ObjectEvent release =
         MakeObjectEvent(replay->GetId(), EVT_REPLAY_BAR_RELEASE, reinterpret_cast<intptr_t>(&value), 0);
     replay->HandleEvent(&release);
+}
+
+// The mouse pressed and released at (x, y) as the window reports it: the input module posts what
+// it means, and the scene hands it to the control under the pointer inside the next update, before
+// that update's timed actions run. An engine started clickable (BoardEngine::StartBoard).
+inline void ClickAt(BoardEngine& e, double x, double y) {
+    const auto ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
+    e.input->OnMouseMove(ix, iy, 0);
+    e.input->OnLButtonDown(ix, iy, 1);
+    e.input->OnLButtonUp(ix, iy, 0);
+}
+
+// A click on the middle of one of the bar's buttons; false when there is no such button.
+inline bool Click(BoardEngine& e, uint32_t code) {
+    Button* button = e.replay->GetButton(code);
+    PictureEntity* face = button ? button->GetPictureEntity() : nullptr;
+    if (!face || face->GetWidth() <= 0) return false;
+    ClickAt(e, (face->GetLeft() + face->GetRight()) / 2, (face->GetTop() + face->GetBottom()) / 2);
+    return true;
+}
+
+// A click on the progress bar where it stands for value; false without a bar.
+inline bool ClickBar(BoardEngine& e, double value) {
+    ProgressBar* bar = e.replay->GetProgressBar();
+    SurfaceEntity* fill = bar ? bar->GetFill() : nullptr;
+    if (!fill || fill->GetWidth() <= 1) return false;
+    ClickAt(e, fill->GetLeft() + value * (fill->GetWidth() - 1), (fill->GetTop() + fill->GetBottom()) / 2);
+    return true;
 }
 
 // The bar's value at a record's time (the end for the one past the last).

@@ -17,6 +17,7 @@
 #include "engine/core/layout_object.h"
 #include "app/requests/game_connection.h"
 #include "board/board_fixture.h"
+#include "claim_table.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
@@ -36,55 +37,9 @@ using replaytest::kOwnChair;
 using replaytest::RecordWords;
 using replaytest::SetWord;
 
-// A tile id from suit (0 m, 1 p, 2 s), value 1..9 and copy 0..3.
-constexpr int T(int suit, int value, int copy = 0) { return suit * 36 + copy * 9 + value - 1; }
-
-// Answers every request as the server answers one it takes; a gang's answer carries the
-// replacement tile and its wall position the test queued for that request.
-class ClaimConnection : public CKwzpConnection {
-public:
-    explicit ClaimConnection(CGameApp* app) : CKwzpConnection(app) {}
-    std::string GetMachineId() override { return "m-0001"; }
-    int ProcessRequest(std::string&, uint32_t id, const void*, uint32_t, uint32_t& result, ServerReply& reply,
-                       int replyWanted) override {
-        result = replyWanted ? RC_SUCCESS : 0;
-        if (auto it = results.find(id); it != results.end() && !it->second.empty()) {
-            result = it->second.front();
-            it->second.pop_front();
-        }
-        std::vector<int32_t> words(16, 0);
-        if (auto it = replacements.find(id); it != replacements.end() && !it->second.empty()) {
-            words[1] = it->second.front().first;
-            words[2] = it->second.front().second;
-            it->second.pop_front();
-        }
-        Bytes bytes(4 * words.size());
-        for (size_t i = 0; i < words.size(); ++i)
-            plat::StoreLe32(bytes.data() + 4 * i, static_cast<uint32_t>(words[i]));
-        reply = ServerReply::CopyOf(bytes.data(), bytes.size());
-        return 1;
-    }
-    std::map<uint32_t, std::deque<std::pair<int, int>>> replacements;
-    // Results other than success, in turn, per request id.
-    std::map<uint32_t, std::deque<uint32_t>> results;
-};
-
-class ClaimApp : public boardtest::BoardApp {
-public:
-    ClaimApp() : connection(this) {}
-    CGameConnection* GetConnection() override { return &connection; }
-    ClaimConnection connection;
-};
-
-// The round's start with dice and an opening ting decision: the own chair holds these 13 tiles.
-Bytes RoundStart(const std::vector<int32_t>& own) {
-    using namespace kwzp_record;
-    Bytes b = replaytest::RoundStart(2, own);
-    SetWord(b, RI_TIANJIAO_WAIT, 10);
-    for (int i = 0; i < 4; ++i) SetWord(b, static_cast<size_t>(RI_DICE + i), i + 2);
-    return b;
-}
-
+using replaytest::ClaimApp;
+using replaytest::RoundStart;
+using replaytest::T;
 using replaytest::TableView;
 
 class OwnClaimsReplay : public replaytest::LiveTable<ClaimApp> {

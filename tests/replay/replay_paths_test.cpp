@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "replay/game_replay.h"
@@ -27,21 +29,25 @@ using replaytest::Press;
 using replaytest::TableView;
 
 // One move of a path: a button pressed `times` times, or the bar released at `value`, each
-// followed by paceMs on the clock; or a wait of paceMs.
+// followed by paceMs on the clock; or a wait of paceMs. A press is handed to the board between two
+// updates, or clicked: the mouse goes through the input module and the press is handled inside the
+// next update, before the timed actions due in it run.
 struct Move {
     enum Kind { Next, Previous, Bar, Replay, PlayStop, Wait } kind;
     int times;
     uint32_t paceMs;
     double value;
+    bool clicked = false;
 };
 
-std::string Describe(const std::vector<Move>& path) {
+std::string Describe(const std::vector<Move>& path, bool opened = true) {
     // 下一步, 上一步, the bar, 重播, 播放/停止 (ASCII: the log is read in any terminal).
     static const char* const names[] = {"next", "back", "bar", "replay", "play/stop", "wait"};
     std::ostringstream out;
-    out << "open";
+    const char* between = opened ? "open; " : "";
     for (const Move& m : path) {
-        out << "; " << names[m.kind];
+        out << std::exchange(between, "; ") << names[m.kind];
+        if (m.clicked) out << " (clicked)";
         if (m.kind == Move::Bar) out << ' ' << m.value;
         if (m.times > 1) out << " x" << m.times;
         out << " @" << m.paceMs << "ms";
@@ -94,12 +100,28 @@ std::vector<Move> RandomPath(uint32_t seed) {
         m.value = barValue();
         path.push_back(m);
     }
+    // How each move is delivered comes from a stream of its own, so the moves stay the seed's.
+    std::mt19937 how(seed ^ 0x5eedu);
+    for (Move& m : path) m.clicked = m.kind != Move::Wait && how() % 2 == 0;
     return path;
 }
 
-class ReplayPaths : public replaytest::RecordedReplay, public ::testing::WithParamInterface<const char*> {
+// A part of a test's paths: the file, and the first and last of the seeds or gaps it walks.
+struct Span {
+    const char* file;
+    uint32_t first, last;
+};
+void PrintTo(const Span& span, std::ostream* out) { *out << span.file << ' ' << span.first << ".." << span.last; }
+const char* FileOf(const char* file) { return file; }
+const char* FileOf(const Span& span) { return span.file; }
+std::string FilePath(const char* file) { return std::string(KWZP_TEST_DATA_DIR) + "/replay/" + file; }
+
+// Paths on one recorded file, on a board a test may click.
+template <class Param>
+class PathsOnAFile : public replaytest::RecordedReplay, public ::testing::WithParamInterface<Param> {
 protected:
-    ReplayPaths() : RecordedReplay(std::string(KWZP_TEST_DATA_DIR) + "/replay/" + GetParam()) {}
+    PathsOnAFile()
+        : RecordedReplay(FilePath(FileOf(this->GetParam())), true), file(FilePath(FileOf(this->GetParam()))) {}
     void SetUp() override {
         RecordedReplay::SetUp();
         if (HasFatalFailure()) return;
@@ -108,35 +130,31 @@ protected:
         slow = replaytest::SlowTables(*this);
         ASSERT_EQ(slow.size(), replay->Image().RecordCount() + 1);
     }
-    // Opens the file again (as its button does) and walks the path; then 停止 if it plays, and the
-    // animations end.
-    void Walk(const std::vector<Move>& path) {
-        ASSERT_TRUE(replay->LoadFile(std::string(KWZP_TEST_DATA_DIR) + "/replay/" + GetParam()));
-        for (const Move& m : path) Make(m);
+    // Opens the file again (as its button does; or not, for a path that starts with 重播) and walks
+    // the path; then 停止 if it plays, and the animations end.
+    void Walk(const std::vector<Move>& path, bool reopen = true) {
+        if (reopen) {
+            ASSERT_TRUE(replay->LoadFile(file));
+        }
+        for (const Move& m : path) {
+            Make(m);
+            if (HasFatalFailure()) return;
+        }
+        Run(10);  // a click of the last move, made with no time after it, arrives
         if (replay->IsPlaying()) Press(replay, UIE_REPLAY_PLAY);
         Run(replaytest::kSettleMs);
     }
     void Make(const Move& m) {
+        static const uint32_t buttons[] = {UIE_REPLAY_NEXT, UIE_REPLAY_PREV, 0, UIE_REPLAY_RESET, UIE_REPLAY_PLAY};
         for (int i = 0; i < m.times; ++i) {
-            switch (m.kind) {
-            case Move::Next:
-                Press(replay, UIE_REPLAY_NEXT);
-                break;
-            case Move::Previous:
-                Press(replay, UIE_REPLAY_PREV);
-                break;
-            case Move::Bar:
+            if (m.kind == Move::Bar && m.clicked)
+                ASSERT_TRUE(replaytest::ClickBar(*this, m.value));
+            else if (m.kind == Move::Bar)
                 replaytest::ReleaseBar(replay, m.value);
-                break;
-            case Move::Replay:
-                Press(replay, UIE_REPLAY_RESET);
-                break;
-            case Move::PlayStop:
-                Press(replay, UIE_REPLAY_PLAY);
-                break;
-            case Move::Wait:
-                break;
-            }
+            else if (m.kind != Move::Wait && m.clicked)
+                ASSERT_TRUE(replaytest::Click(*this, buttons[m.kind]));
+            else if (m.kind != Move::Wait)
+                Press(replay, buttons[m.kind]);
             Run(m.paceMs);
         }
     }
@@ -155,8 +173,13 @@ protected:
         }
     }
 
+    std::string file;
     std::map<uint32_t, std::string> slow;
 };
+
+using ReplayPaths = PathsOnAFile<const char*>;
+using RandomReplayPaths = PathsOnAFile<Span>;
+using ClickedReplays = PathsOnAFile<Span>;
 
 // Quick steps back, a pause, 重播 and quick steps across the gang: the gang lies there, and stays
 // on every later step, slow or quick.
@@ -177,12 +200,27 @@ TEST_P(ReplayPaths, QuickStepsBackThenReplayAndQuickStepsShowTheTableOfSlowSteps
     ShowsTheSlowTables(Describe(path) + ", then next x3 slowly and x5 quickly", 0);
 }
 
+// 重播, a gap, 重播 clicked, and quick steps on: the second rebuild is handled inside an update,
+// where whatever the first table's dice and deal have due in it would run after the rebuild. At
+// every gap across the dice and the deal (10 ms apart, as the engine's updates are), the table is
+// the one slow steps show.
+TEST_P(ClickedReplays, ReplayClickedAtAnyMomentOfTheDiceAndTheDealShowsTheTableOfSlowSteps) {
+    int failures = 0;
+    for (uint32_t gap = GetParam().first; gap <= GetParam().last && failures < 3; gap += 10) {
+        const std::vector<Move> path = {
+            {Move::Replay, 1, gap, 0, false}, {Move::Replay, 1, 0, 0, true}, {Move::Next, 10, 50, 0, true}};
+        Walk(path, false);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(replay->GetRecordIndex(), 11u) << "gap " << gap;
+        if (!ShowsTheSlowTables("gap " + std::to_string(gap) + ": " + Describe(path, false), 0)) ++failures;
+    }
+}
+
 // Seeded random paths, each from the file's opening: replay a failing one from the seed and the
 // path printed with it.
-TEST_P(ReplayPaths, EveryRandomPathShowsTheTableOfSlowSteps) {
-    constexpr uint32_t kPaths = 100;
+TEST_P(RandomReplayPaths, EveryRandomPathShowsTheTableOfSlowSteps) {
     int failures = 0;
-    for (uint32_t seed = 1; seed <= kPaths && failures < 3; ++seed) {
+    for (uint32_t seed = GetParam().first; seed <= GetParam().last && failures < 3; ++seed) {
         const std::vector<Move> path = RandomPath(seed);
         Walk(path);
         if (HasFatalFailure()) return;
@@ -190,9 +228,31 @@ TEST_P(ReplayPaths, EveryRandomPathShowsTheTableOfSlowSteps) {
     }
 }
 
+std::string RoundName(const char* file) {
+    return std::string(file) == "first-turn-gang.lmrep" ? "FirstTurnGang" : "PengsRound";
+}
+
 INSTANTIATE_TEST_SUITE_P(Rounds, ReplayPaths, ::testing::Values("first-turn-gang.lmrep", "pengs-round.lmrep"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return info.index == 0 ? std::string("FirstTurnGang") : std::string("PengsRound");
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return RoundName(info.param); });
+
+// The spans are parts of one sweep, so that each test is short and the parts run side by side.
+std::string SpanName(const ::testing::TestParamInfo<Span>& info) {
+    return RoundName(info.param.file) + "_" + std::to_string(info.param.first) + "_" + std::to_string(info.param.last);
+}
+
+// Seeds 1 to 100 of each file.
+INSTANTIATE_TEST_SUITE_P(Rounds, RandomReplayPaths,
+                         ::testing::Values(Span{"first-turn-gang.lmrep", 1, 50}, Span{"first-turn-gang.lmrep", 51, 100},
+                                           Span{"pengs-round.lmrep", 1, 50}, Span{"pengs-round.lmrep", 51, 100}),
+                         SpanName);
+
+// Gaps across the dice and the deal: the deal ends about 5.5 s after a rebuild.
+INSTANTIATE_TEST_SUITE_P(Rounds, ClickedReplays,
+                         ::testing::Values(Span{"first-turn-gang.lmrep", 0, 1990},
+                                           Span{"first-turn-gang.lmrep", 2000, 3990},
+                                           Span{"first-turn-gang.lmrep", 4000, 5800},
+                                           Span{"pengs-round.lmrep", 0, 1990}, Span{"pengs-round.lmrep", 2000, 3990},
+                                           Span{"pengs-round.lmrep", 4000, 5800}),
+                         SpanName);
 
 }  // namespace

@@ -12,8 +12,10 @@
 
 #include "app/windows/frame_window.h"
 #include "board/board_fixture.h"
+#include "engine/core/input_module.h"
 #include "platform/clock.h"
 #include "replay/game_replay.h"
+#include "support/shot_skin.h"
 
 namespace replaytest {
 
@@ -53,10 +55,16 @@ public:
 // A headless engine with the game board in it, and the board's replay part.
 struct BoardEngine {
     // Starts the engine and adds a 1024x768 "MainGame" board that view reaches; false when the
-    // engine did not start.
-    bool StartBoard(ReplayView& view) {
+    // engine did not start. Clickable: with the generated skin (the controls have their sizes and
+    // places) and the input module, so that a test clicks as the window reports the mouse.
+    bool StartBoard(ReplayView& view, bool clickable = false) {
         core = std::make_unique<GameCore>();
         if (!boardtest::StartHeadlessEngine(core.get(), &resources, &scene, &paint)) return false;
+        if (clickable) {
+            shot::LoadSkin(resources, KWZP_REPLAY_SKIN_DIR);
+            input = new InputModule;
+            if (core->LoadModule(input, true, true) != AURELON_RETURN_OK) return false;
+        }
         root = new LayoutObject;
         scene->AddObject(root, nullptr);
         board = new CKwzpBoard(GetGameApp());
@@ -81,6 +89,7 @@ struct BoardEngine {
     ResourceModule* resources = nullptr;
     ObjectModule* scene = nullptr;
     boardtest::NullPaint* paint = nullptr;
+    InputModule* input = nullptr;
     LayoutObject* root = nullptr;
     CKwzpBoard* board = nullptr;
     CGameReplay* replay = nullptr;
@@ -90,7 +99,8 @@ struct BoardEngine {
 // the engine's manual clock.
 class RecordedReplay : public ::testing::Test, protected BoardEngine {
 protected:
-    explicit RecordedReplay(std::string file) : m_file(std::move(file)) {}
+    explicit RecordedReplay(std::string file, bool clickable = false)
+        : m_file(std::move(file)), m_clickable(clickable) {}
     using BoardEngine::Run;  // not the test's own Run
     void SetUp() override {
         plat::SetClock(&clock);
@@ -99,7 +109,7 @@ protected:
         app->LoadGameSettings();
         app->SetReplayMode(1);
         SetReplayFileToOpen(m_file);
-        ASSERT_TRUE(StartBoard(view));
+        ASSERT_TRUE(StartBoard(view, m_clickable));
     }
     void TearDown() override {
         view.board = nullptr;
@@ -112,6 +122,7 @@ protected:
 
 private:
     std::string m_file;
+    bool m_clickable;
 };
 
 }  // namespace replaytest

@@ -365,6 +365,63 @@ TEST_F(SceneObjectTest, CancellingByObjectStopsOnlyItsActions) {
     EXPECT_EQ(scene->CountPendingActions(), 1u);
 }
 
+// A cancel made while an update hands out its messages (a click, a posted event) takes effect at
+// once: the actions it names do not run later in that update, whether they were running already,
+// still on their way in the scene's ring, or posted in the same handler. The posted cancel only
+// acts at the next update.
+TEST_F(SceneObjectTest, CancellingNowStopsActionsLaterInTheSameUpdate) {
+    constexpr uint32_t kHandOver = 80000010, kDue = 80000011;
+    enum class Where { Running, InTheRing, PostedByTheHandler };
+    struct Case {
+        const char* name;
+        Where where;
+        bool byObject;  // CancelObjectActionsNow on the action's target, not CancelActionNow
+    };
+    const Case cases[] = {{"running", Where::Running, false},
+                          {"in the ring", Where::InTheRing, false},
+                          {"posted by the handler", Where::PostedByTheHandler, false},
+                          {"running, by its object", Where::Running, true},
+                          {"in the ring, by its object", Where::InTheRing, true},
+                          {"posted by the handler, by its object", Where::PostedByTheHandler, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        Probe* target = AddProbe(0, 0, 10, 10);
+        const ObjectEvent due = EventTo(root, kDue);
+        // The action: a timer, or a glide of the target that says when it ends; due in the update
+        // that hands the event over.
+        const auto start = [&](uint32_t ms) {
+            return c.byObject ? root->GlideTo(target, 500, 0, 1.0, 0.0, 0.0, &due) : root->StartTimer(ms, &due);
+        };
+        uint64_t id = 0;
+        if (c.where == Where::Running) {
+            id = start(100);
+            Settle();
+            clock.Advance(90);
+        }
+        const ObjectEvent handOver = EventTo(root, kHandOver);
+        scene->PostEventCopy(&handOver);  // handed out in the next update, before its actions run
+        if (c.where == Where::InTheRing) id = start(0);
+        root->hook = [&](const ObjectEvent* ev) {
+            if (ev->code != kHandOver) return;
+            if (c.where == Where::PostedByTheHandler) id = start(0);
+            if (c.byObject)
+                root->CancelObjectActionsNow(target->GetId());
+            else
+                root->CancelActionNow(id);
+        };
+        const double x = target->GetX();
+        Step();  // hands the event over
+        root->hook = nullptr;
+        EXPECT_EQ(Count(root, kHandOver), 1);
+        for (int i = 0; i < 4; ++i) Step(50);
+        EXPECT_EQ(Count(root, kDue), 0);
+        EXPECT_EQ(target->GetX(), x);
+        EXPECT_EQ(scene->CountPendingActions(), 0u);
+        scene->RemoveObject(target->GetId());
+    }
+}
+
 // Alpha after each tick of a blink; the last value is where it finished.
 TEST_F(SceneObjectTest, BlinkBouncesBetweenItsBoundsAndCountsTurnsAtTheTop) {
     Probe* p = AddProbe(0, 0, 10, 10);
