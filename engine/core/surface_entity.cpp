@@ -534,7 +534,7 @@ void SurfaceEntity::DrawLine(const textlines::Line& line, const char* text, int3
         FontState saved;
         m_renderer->GetFontState(&saved);
         m_renderer->SetFontState(line.start);
-        if (m_pixels) m_renderer->DrawText(m_pixels, m_w, m_h, x, y, line.Bytes(text).c_str());
+        if (m_pixels) m_renderer->DrawText(m_pixels, m_w, m_h, x, y, line.Bytes(text).c_str(), &line.textStart);
         m_renderer->SetFontState(saved);
     }
     MarkChanged();

@@ -14,18 +14,23 @@ constexpr size_t kTagReach = 256;  // as far as the renderer looks for a tag's '
 // The text's pieces, and the renderer's state before each of them (the states its tags make).
 struct ReadText {
     std::vector<Piece> pieces;
-    std::vector<FontState> states;  // the first one the text starts in, then one after each tag
-    std::vector<size_t> stateOf;    // by piece: its state in `states`
+    std::vector<FontState> states;      // the first one the text starts in, then one after each tag
+    std::vector<FontState> textStarts;  // by state: what closing tags go back to there
+    std::vector<size_t> stateOf;        // by piece: its state in `states`
 };
 
 ReadText Read(FontRenderer& r, const FontState& state, const char* text) {
     ReadText out;
     FontState saved;
     r.GetFontState(&saved);
+    const FontState savedStart = r.GetTextStart();
     r.SetFontState(state);
     FontState s;
     r.GetFontState(&s);
+    // Closing tags go back from the whole text's start, as when it is drawn at once.
+    r.SetTextStart(s);
     out.states.push_back(s);
+    out.textStarts.push_back(s);
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     const size_t n = std::strlen(text);
     for (size_t i = 0; i < n;) {
@@ -62,9 +67,11 @@ ReadText Read(FontRenderer& r, const FontState& state, const char* text) {
         if (p.kind == Piece::Tag) {
             r.GetFontState(&s);
             out.states.push_back(s);
+            out.textStarts.push_back(r.GetTextStart());
         }
         i += p.len;
     }
+    r.SetTextStart(savedStart);
     r.SetFontState(saved);
     return out;
 }
@@ -95,7 +102,10 @@ void DropEndBlanks(Line& line) {
 // Fills lines piece by piece: a word goes to the next line when it does not fit on this one.
 class Breaker {
 public:
-    Breaker(const ReadText& read, int32_t room) : m_read(read), m_room(room) { m_line.start = read.states[0]; }
+    Breaker(const ReadText& read, int32_t room) : m_read(read), m_room(room) {
+        m_line.start = read.states[0];
+        m_line.textStart = read.textStarts[0];
+    }
 
     std::vector<Line> Run() {
         const std::vector<Piece>& p = m_read.pieces;
@@ -148,7 +158,9 @@ private:
         Measure(m_line);
         m_lines.push_back(std::move(m_line));
         m_line = Line{};
-        m_line.start = next < m_read.pieces.size() ? m_read.states[m_read.stateOf[next]] : m_read.states.back();
+        const size_t state = next < m_read.pieces.size() ? m_read.stateOf[next] : m_read.states.size() - 1;
+        m_line.start = m_read.states[state];
+        m_line.textStart = m_read.textStarts[state];
         m_width = 0;
     }
 
@@ -180,10 +192,11 @@ std::vector<Line> WrapText(FontRenderer& renderer, const FontState& state, const
 
 Line FirstLineIn(FontRenderer& renderer, const FontState& state, const char* text, int32_t room) {
     Line line;
-    line.start = state;
+    line.start = line.textStart = state;
     if (!text) return line;
     const ReadText read = Read(renderer, state, text);
     line.start = read.states[0];
+    line.textStart = read.textStarts[0];
     size_t i = 0;
     for (; i < read.pieces.size() && read.pieces[i].kind != Piece::Break; ++i) line.pieces.push_back(read.pieces[i]);
     Measure(line);

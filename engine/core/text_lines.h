@@ -2,7 +2,8 @@
 // text in a width. A line ends at a line break (CR LF, LF or a lone CR) or where the next word
 // does not fit; a word (a run of single-byte characters other than a blank: letters, figures,
 // signs) stays whole unless it alone is wider than a line, a double-byte character stands alone.
-// Tags take effect in order across the lines; each line starts in the state they left.
+// Tags take effect in order across the lines; each line starts in the state they left, and its
+// closing tags go back as they would in the whole text drawn at once.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,10 +25,11 @@ struct Piece {
 
 struct Line {
     std::vector<Piece> pieces;
-    FontState start;     // the renderer's state where the line starts
-    int32_t width = 0;   // from the first character's cell to the last's, spacing included
-    int32_t height = 0;  // the tallest character's; an empty line's is its state's height
-    std::string dots;    // written after the pieces where the line was cut short
+    FontState start;      // the renderer's state where the line starts
+    FontState textStart;  // what closing tags go back to there (FontRenderer::GetTextStart)
+    int32_t width = 0;    // from the first character's cell to the last's, spacing included
+    int32_t height = 0;   // the tallest character's; an empty line's is its state's height
+    std::string dots;     // written after the pieces where the line was cut short
     bool HasChar() const;
     // The line's markup: its pieces' bytes of `text` and the dots.
     std::string Bytes(const char* text) const;

@@ -152,7 +152,8 @@ void FontRenderer::Stop() {
     m_half = (m_state.height + 1) / 2;
 }
 
-void FontRenderer::DrawText(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y, const char* text) {
+void FontRenderer::DrawText(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y, const char* text,
+                            const FontState* textStart) {
     if (!text || !m_glyphs || m_state.height >= FONT_CANVAS_SIZE) return;
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     size_t len = std::strlen(text);
@@ -166,7 +167,7 @@ void FontRenderer::DrawText(uint32_t* pixels, int32_t width, int32_t height, int
     m_penX = x;
     m_lineTop = y;
     m_widest = 0;
-    m_textStart = m_state;
+    m_textStart = textStart ? *textStart : m_state;
     m_half = (m_state.height + 1) / 2;
     if (m_state.leftMargin >= 1 && x < m_state.leftMargin) m_penX = m_state.leftMargin;
     m_lineStartX = m_penX;

@@ -62,13 +62,20 @@ public:
     void SetFontHeight(int32_t height);
     void SetColor(uint32_t colour);
 
-    // Lays out and draws the NUL-terminated text at (x, y). Ink outside the buffer is cut.
-    void DrawText(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y, const char* text);
+    // Lays out and draws the NUL-terminated text at (x, y). Ink outside the buffer is cut. A text
+    // that goes on from one drawn before passes `textStart`, the state that text's closing tags went
+    // back to (GetTextStart), so that its own go back as they would have there.
+    void DrawText(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y, const char* text,
+                  const FontState* textStart = nullptr);
     // The height the text takes when laid out from y = 0 in that width.
     int32_t MeasureText(int32_t width, const char* text);
     // Applies one tag (the bytes between '<' and '>') to the current state; false when the tag
     // is not one the renderer knows.
     bool ParseTag(const char* body, int32_t length);
+    // The state closing tags go back to: the one the text began in, its colour the one before the
+    // last colour tag.
+    const FontState& GetTextStart() const { return m_textStart; }
+    void SetTextStart(const FontState& state) { m_textStart = state; }
 
     // Widest x reached by the last DrawText, and the texts of "script" tags seen so far.
     int32_t GetWidest() const { return m_widest; }

@@ -2,6 +2,7 @@
 // text, compared pixel by pixel in small buffers.
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "support/ink_lines.h"
@@ -307,8 +308,42 @@ TEST_F(SurfaceTest, WrappedTextEndsItsLastLineInDots) {
 
 struct WrapCase {
     const char* text;
-    std::vector<std::pair<int32_t, std::string>> lines;  // top and characters drawn (blanks draw none)
+    // Each line's top and characters drawn (blanks draw none), with "{h20}", "{c255}" or
+    // "{h20 c255}" where the ink's size or colour turns from the one before (a line starts from the
+    // surface's, size 10 and colour 0) and "{}" where it turns back to the surface's.
+    std::vector<std::pair<int32_t, std::string>> lines;
 };
+
+// The lines drawn in `pixels`, characters grouped by the bottom they stand on; each line's text
+// written as WrapCase writes it, its top its tallest character's.
+std::vector<ink::DrawnLine> WrappedLines(const uint32_t* pixels) {
+    std::map<int32_t, ink::DrawnLine> byBottom;
+    for (const TextInkCell& c : ink::Recorded())
+        if (c.pixels == pixels) byBottom[c.top + c.height].cells.push_back(c);
+    std::vector<ink::DrawnLine> out;
+    for (auto& [bottom, line] : byBottom) {
+        std::stable_sort(line.cells.begin(), line.cells.end(),
+                         [](const TextInkCell& a, const TextInkCell& b) { return a.left < b.left; });
+        int32_t height = 10;
+        uint32_t colour = 0;
+        line.top = bottom;
+        for (const TextInkCell& c : line.cells) {
+            if (c.height != height || c.colour != colour) {
+                height = c.height;
+                colour = c.colour;
+                std::string look;
+                if (height != 10) look += "h" + std::to_string(height);
+                if (colour != 0) look += (look.empty() ? "c" : " c") + std::to_string(colour);
+                line.text += "{" + look + "}";
+            }
+            line.text += ink::CharOf(c.code);
+            line.top = std::min(line.top, c.top);
+        }
+        line.height = bottom - line.top;
+        out.push_back(std::move(line));
+    }
+    return out;
+}
 
 // A surface 60 pixels wide, characters 10 high: 12 single-byte or 6 double-byte ones a line.
 // Lines end at every line break (a CR before an LF is none of its own, an empty line shows as a
@@ -327,7 +362,16 @@ TEST_F(SurfaceTest, WrappedTextBreaksAtLineBreaksAndBetweenWords) {
         {"设定成功。\r\n\r\n(已经存入 19000 两)", {{0, "设定成功。"}, {20, "(已经存入"}, {30, "19000两)"}}},
         // Only a word wider than a whole line is cut, where the line is full.
         {"abcdefghijklmnopq", {{0, "abcdefghijkl"}, {10, "mnopq"}}},
-        {"##1 <c=255>2", {{0, "#12"}}},
+        {"##1 <c=255>2", {{0, "#1{c255}2"}}},
+        // A closing tag on a later line goes back to the state before its opening tag.
+        {"<size=20>一二三四</size>五六", {{0, "{h20}一二三"}, {20, "{h20}四{}五六"}}},
+        // A closing tag with nothing open keeps the text's own state, whatever was drawn before.
+        {"<size=20>一二三</size>四五六七八九</size>十</color>百",
+         {{0, "{h20}一二三"}, {20, "四五六七八九"}, {30, "十百"}}},
+        {"一<color=255>二三四五六七</color>八九", {{0, "一{c255}二三四五六"}, {10, "{c255}七{}八九"}}},
+        // Two kinds nested: each closes lines after it opened, the other still open.
+        {"一<c=255>二三四五六七<size=20>八九十百千</color>万</size>亿兆",
+         {{0, "一{c255}二三四五六"}, {10, "{c255}七{h20 c255}八九"}, {30, "{h20 c255}十百千"}, {50, "{h20}万{}亿兆"}}},
     };
     SurfaceEntity* s = Make(60, 100);
     s->SetFont(10, 400, "宋体");
@@ -338,7 +382,7 @@ TEST_F(SurfaceTest, WrappedTextBreaksAtLineBreaksAndBetweenWords) {
         {
             ink::Recording recording;
             s->DrawWrappedText(TestMarkup(c.text), 0);
-            drawn = ink::LinesIn(s->GetPixels());
+            drawn = WrappedLines(s->GetPixels());
         }
         std::vector<std::pair<int32_t, std::string>> seen;
         for (const ink::DrawnLine& l : drawn) seen.push_back({l.top, l.text});
