@@ -141,8 +141,8 @@ TEST_F(GameServerTest, AComputerPlayerHoldsALeftChairForItsPlayer) {
             TestClient& back = NewClient();
             ASSERT_EQ(Enter(back, userB, 0, 0), kEnterRecord);
             ASSERT_EQ(StartChecked(back), kSuccess);
-            ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfRoundInfo) != nullptr; }, 10000));
-            EXPECT_EQ(a.Count(kNtfRoundInfo), 3u);
+            EXPECT_TRUE(
+                PumpUntil([&] { return back.Find(kNtfRoundInfo) != nullptr && a.Count(kNtfRoundInfo) == 3; }, 10000));
         }
         for (auto& c : m_clients) c->Close();
         m_clients.clear();

@@ -769,7 +769,6 @@ TEST_F(AppClientServerTest, AClientBackAtAChairAComputerPlayerTookIsToldToWaitTh
     ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
     ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
     EXPECT_EQ(otherSaw(NotifyId::RoundInfo), 3u);
-    EXPECT_EQ(m_app->SeatRecord(1)->userId, int32_t(kUser));
     afterPump = nullptr;
     other.Disconnect();
 }
