@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* kTextNoObject = "对象不存在。";
 constexpr const char* kTextNoEnterReply = "服务器未回应登入请求!";
+// The chair is free only once the round at the table ends.
+constexpr const char* kTextTableInPlay = "本桌正在游戏中，请在本局结束后再进入。";
 
 // The codes that keep a player at the table, with what they say.
 const ResultTextRow kLeaveRefusals[] = {
@@ -191,6 +193,10 @@ int CGameConnection::EnterGame(std::string& error) {
         break;
     case RC_WAIT_RESULT_SUBMIT:
         error = "进入游戏失败，请等待本局结果提交。";
+        ok = 0;
+        break;
+    case RC_GAME_RUNNING:
+        error = kTextTableInPlay;
         ok = 0;
         break;
     default:

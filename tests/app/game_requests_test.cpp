@@ -583,6 +583,11 @@ TEST_F(RequestTest, EnterTableRepliesAreStoredCutToTheirTargets) {
     c.Reply(RC_WAIT_RESULT_SUBMIT);
     EXPECT_EQ(c.EnterGame(error), 0);
     EXPECT_EQ(error, "进入游戏失败，请等待本局结果提交。");
+    // A chair free only after the round in play: the user is told why.
+    error.clear();
+    c.Reply(RC_GAME_RUNNING);
+    EXPECT_EQ(c.EnterGame(error), 0);
+    EXPECT_EQ(error, "本桌正在游戏中，请在本局结束后再进入。");
 }
 
 TEST_F(RequestTest, KwzpEnterSchedulesTheAllowanceEvent) {

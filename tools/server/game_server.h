@@ -74,6 +74,8 @@ struct ServerOptions {
                                               // wait (a client that lost track of it); <0 never
     int readyWaitMs = 6000;                   // a played-for chair is made ready this long after the
                                               // result, so that its player can read the result
+    int holdChairMs = 30000;                  // a computer player holding a left chair waits this long
+                                              // after the round for its player who asked for it
     uint32_t ruleFlags = RULE_FLAGS_DEFAULT;  // the tables' rule word (in-process owners only)
     // The lottery (server_lottery.cpp): draws a player may make (0: closed), the credit each
     // player has and a draw's cost, and the prize table: "kind:value:weight" entries separated
@@ -233,6 +235,9 @@ private:
     bool SeatPlayer(Table& t, int chair, int kind, uint32_t userId, const std::string& name, int32_t score,
                     int32_t silver, Conn* conn);
     void SeatRobots(Table& t);
+    // Between rounds: a computer player holding a chair whose player asked for it during the round
+    // waits for that player (not ready), for the hold wait; then it is ready again.
+    void KeepHeldChairs(Table& t, uint64_t now);
     void TryStartRound(Table& t);
     // Plays the table's steps that need nobody's answer (a computer player's, an ended round).
     void Advance(Table& t);
@@ -349,7 +354,8 @@ uint64_t TableSeed(uint64_t serverSeed, int table);
 
 // Runs the server from a command line (kwzp_server): --port N (0: any free port), --port-file PATH
 // (the bound port, written once listening), --home DIR, --tables N,
-// --fill-wait MS, --turn MS, --claim MS, --ting MS, --auto-play MS, --robot-move MS, --robot-tables N,
+// --fill-wait MS, --turn MS, --claim MS, --ting MS, --auto-play MS, --ready-wait MS, --hold-chair MS,
+// --robot-move MS, --robot-tables N,
 // --room-options N, --seed N, --deal FILE, and the match room's --match-id N, --match-fee N,
 // --match-countdown S, --match-players N, --match-rounds N, --match-awards LIST,
 // --match-pause MS, --match-min-players N.

@@ -570,6 +570,7 @@ void GameServer::AnnounceRound(Table& t, RoundRecord&& record, const std::array<
             PutWord(left, player_left::USER, s.userId);
             PutWord(left, player_left::CHAIR, uint32_t(c));
             PutWord(left, player_left::TABLE, uint32_t(t.number));
+            if (!t.robotTable && m_options.fillWaitMs >= 0) t.holds[c] = Table::ChairHold{s.userId};
             t.table->RemovePlayer(int32_t(s.userId), 1);
             s = Seat{};
             NotifyTable(t, NTF_PLAYER_LEFT, left);
@@ -587,9 +588,11 @@ void GameServer::AnnounceRound(Table& t, RoundRecord&& record, const std::array<
                 t.table->RemovePlayer(int32_t(t.seats[c].userId), 1);
                 t.seats[c] = Seat{};
             }
+        for (Table::ChairHold& h : t.holds) h = Table::ChairHold{};
     }
     if (t.robotTable && (m_options.roundsPerTable == 0 || t.rounds < m_options.roundsPerTable)) t.startPending = true;
     KeepAutoPlayReady(t, NowMs());
+    KeepHeldChairs(t, NowMs());
 }
 
 bool GameServer::SeatedInRunningRound(uint32_t userId) const {
@@ -760,6 +763,7 @@ void GameServer::Tick() {
             SeatRobots(t);
         }
         if (!t.playing) KeepAutoPlayReady(t, now);
+        if (!t.playing) KeepHeldChairs(t, now);
         if (!t.playing && t.startPending) TryStartRound(t);
         if (!t.playing || t.settling) continue;
         if (t.tingPhase) {
@@ -850,6 +854,7 @@ std::string GameServer::DescribeWait(Table& t) {
         if (s.kind == SEAT_EMPTY) continue;
         line += s.ready ? " ready" : " not ready";
         if (s.kind == SEAT_HUMAN && !s.conn) line += " (left)";
+        if (t.holds[c].userId) line += ", held for player " + std::to_string(t.holds[c].userId);
         if (s.heldDraw >= 0) line += ", its draw not asked for";
     }
     return line;

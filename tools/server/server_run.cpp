@@ -43,7 +43,7 @@ void Usage() {
         "usage: kwzp_server [--port N] [--port-file PATH] [--home DIR] [--tables N] [--fill-wait MS]\n"
         "                   [--turn MS] [--claim MS] [--ting MS] [--robot-move MS] [--robot-tables N]\n"
         "                   [--room-options N] [--seed N] [--deal FILE] [--auto-play MS]\n"
-        "                   [--ready-wait MS]\n"
+        "                   [--ready-wait MS] [--hold-chair MS]\n"
         "                   [--match-id N [--match-fee N] [--match-countdown S]\n"
         "                    [--match-players N] [--match-rounds N] [--match-awards A,B,..] [--match-pause MS]\n"
         "                    [--match-min-players N]]\n"
@@ -54,7 +54,9 @@ void Usage() {
         "       wait before each stage; with fewer than --match-min-players signed up it is called off;\n"
         "       --auto-play: the wait before a player on auto-play is played for (default: the\n"
         "       turn and claim time-outs); --ready-wait: how long the result stays up before a player\n"
-        "       on auto-play is made ready for the next round (default 6000);\n"
+        "       on auto-play is made ready for the next round (default 6000); --hold-chair: how long\n"
+        "       after the round a computer player holding the chair of a player who left waits for\n"
+        "       that player, once it asked for the chair during the round (default 30000);\n"
         "       --port 0 listens on any free port; --port-file names a file the port is written to;\n"
         "       --ting: the opening ting decision's time-out (default: --turn when given, else the\n"
         "       table's declaration time + 8 s); --room-options: the room options word (4 a silver\n"
@@ -114,6 +116,8 @@ int RunServerMain(int argc, char** argv) {
             o.autoPlayMs = int(v);
         else if (arg == "--ready-wait" && (ok = ReadNumber(value, 0, 3600000, &v)))
             o.readyWaitMs = int(v);
+        else if (arg == "--hold-chair" && (ok = ReadNumber(value, 0, 3600000, &v)))
+            o.holdChairMs = int(v);
         else if (arg == "--seed" && (ok = ReadNumber(value, 1, 0x7FFFFFFF, &v)))
             o.seed = uint64_t(v);
         else if (arg == "--deal" && (ok = value[0] != 0))

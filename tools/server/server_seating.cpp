@@ -22,6 +22,13 @@ bool GameServer::SeatPlayer(Table& t, int chair, int kind, uint32_t userId, cons
     s.conn = conn;
     s.ready = kind == SEAT_ROBOT;  // a computer player is ready at once, a player starts itself
     s.user = seated;
+    if (kind == SEAT_HUMAN) {
+        // A player seated anywhere is not waited for at a chair it left; the chair is its own now.
+        for (auto& other : m_tables)
+            for (Table::ChairHold& h : other->holds)
+                if (h.userId == userId) h = Table::ChairHold{};
+        t.holds[chair] = Table::ChairHold{};
+    }
     return true;
 }
 
@@ -139,21 +146,36 @@ void GameServer::EnterGame(Event& e) {
         table = back->number;
         chair = backChair;
     } else if (!lookOn) {
-        auto freeChair = [&](Table& t, int want) {
-            if (t.robotTable || t.playing) return -1;
-            if (want >= 0) return t.seats[want].kind == SEAT_HUMAN ? -1 : want;
+        // The chair the user may take between rounds: a computer player's or an empty one, unless
+        // it is held for another player; the one held for the user first.
+        auto freeChair = [&](const Table& t, int want) {
+            if (t.robotTable) return -1;
+            auto mayTake = [&](int k) {
+                return t.seats[k].kind != SEAT_HUMAN && (t.holds[k].userId == 0 || t.holds[k].userId == userId);
+            };
+            if (want >= 0) return mayTake(want) ? want : -1;
             for (int k = 0; k < kChairs; ++k)
-                if (t.seats[k].kind == SEAT_EMPTY) return k;
+                if (t.holds[k].userId == userId && mayTake(k)) return k;
+            for (int k = 0; k < kChairs; ++k)
+                if (t.seats[k].kind == SEAT_EMPTY && mayTake(k)) return k;
             return -1;
         };
         if (table < 0) {
             for (auto& t : m_tables)
-                if ((chair = freeChair(*t, chair < 0 ? -1 : chair)) >= 0) {
+                if ((chair = t->playing ? -1 : freeChair(*t, chair < 0 ? -1 : chair)) >= 0) {
                     table = t->number;
                     break;
                 }
         } else {
-            chair = freeChair(*m_tables[size_t(table)], chair);
+            Table& t = *m_tables[size_t(table)];
+            chair = freeChair(t, chair);
+            if (chair >= 0 && t.playing) {
+                // Free only once the round ends: the user is told so, and a computer player holding
+                // the chair for it waits for it then.
+                if (t.holds[chair].userId == userId) t.holds[chair].asked = true;
+                Reply(c, e, RC_GAME_RUNNING);
+                return;
+            }
         }
         if (table < 0 || chair < 0) {
             Reply(c, e, RC_OBJECT_EXISTS);  // no free chair there
@@ -245,6 +267,7 @@ void GameServer::Leave(Conn& c) {
     PutWord(left, player_left::USER, s.userId);
     PutWord(left, player_left::CHAIR, uint32_t(c.chair));
     PutWord(left, player_left::TABLE, uint32_t(t.number));
+    const uint32_t leaver = s.userId;
     t.table->RemovePlayer(int32_t(s.userId), 1);
     s = Seat{};
     NotifyTable(t, NTF_PLAYER_LEFT, left);
@@ -256,10 +279,13 @@ void GameServer::Leave(Conn& c) {
                 t.table->RemovePlayer(int32_t(t.seats[k].userId), 1);
                 t.seats[k] = Seat{};
             }
+        for (Table::ChairHold& h : t.holds) h = Table::ChairHold{};
         t.fillAt = 0;
     } else if (humans && m_options.fillWaitMs >= 0) {
-        // The freed chair is filled after the fill wait like any empty chair.
+        // The freed chair is filled after the fill wait like any empty chair; its computer player
+        // holds it for the player who left.
         t.fillAt = NowMs() + uint64_t(m_options.fillWaitMs);
+        if (!t.robotTable) t.holds[c.chair] = Table::ChairHold{leaver};
     }
 }
 
@@ -278,13 +304,13 @@ void GameServer::ChangeTable(Event& e) {
         Reply(c, e, RC_CHANGE_TABLE_TOO_OFTEN);
         return;
     }
-    // The first other table with a free chair that no round holds.
+    // The first other table with a free chair that no round holds, nor a player who left it.
     Table* to = nullptr;
     int chair = -1;
     for (auto& t : m_tables) {
         if (t.get() == &from || t->robotTable || t->playing) continue;
         for (int k = 0; k < kChairs && chair < 0; ++k)
-            if (t->seats[k].kind == SEAT_EMPTY) chair = k;
+            if (t->seats[k].kind == SEAT_EMPTY && t->holds[k].userId == 0) chair = k;
         if (chair >= 0) {
             to = t.get();
             break;
@@ -332,6 +358,30 @@ void GameServer::SeatRobots(Table& t) {
         NotifyTable(t, NTF_PLAYER_STARTED, started);
     }
     t.startPending = true;
+}
+
+void GameServer::KeepHeldChairs(Table& t, uint64_t now) {
+    if (t.playing) return;
+    for (int c = 0; c < kChairs; ++c) {
+        Seat& s = t.seats[c];
+        Table::ChairHold& h = t.holds[c];
+        if (s.kind != SEAT_ROBOT || h.userId == 0) continue;
+        if (h.asked) {
+            h.asked = false;
+            h.until = now + uint64_t(std::max(m_options.holdChairMs, 0));
+            s.ready = false;
+            continue;
+        }
+        if (h.until == 0 || now < h.until) continue;
+        h.until = 0;
+        s.ready = true;
+        Bytes started(player_started::BYTES, 0);
+        PutWord(started, identity::USER, s.userId);
+        PutWord(started, identity::TABLE, uint32_t(t.number));
+        PutWord(started, player_started::CHAIR, uint32_t(c));
+        NotifyTable(t, NTF_PLAYER_STARTED, started);
+        t.startPending = true;
+    }
 }
 
 }  // namespace srv

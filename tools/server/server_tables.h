@@ -152,6 +152,15 @@ struct GameServer::Table {
     };
     std::vector<LookOnAsk> lookOnAsks[kChairs];  // asks each chair's player has not answered yet
     ScoreHistory history;                        // the rounds' values for the table record
+    // The player a chair's computer player holds the chair for: the one who left it (0: none).
+    // Only that player may take it. asked: the player asked for it while a round was in play; the
+    // computer player then waits for it after the round (not ready) until `until`.
+    struct ChairHold {
+        uint32_t userId = 0;
+        bool asked = false;
+        uint64_t until = 0;
+    };
+    ChairHold holds[kChairs];
     // What the computer players keep of this table, whichever thread plays for them.
     std::unique_ptr<KwzpRobotPlayer::TableMemory> robotMemory = std::make_unique<KwzpRobotPlayer::TableMemory>();
     // A computer player's move worked out for the table's next step, before the step (chair -1:

@@ -87,3 +87,71 @@ TEST_F(GameServerTest, TableWaitsTellWhatEachTableWaitsFor) {
 }
 
 }  // namespace
+
+namespace gstest::fixture {
+namespace {
+
+constexpr uint32_t kGameRunningCode = 210030, kObjectExistsCode = 1001;
+
+// B leaves its chair between rounds and a computer player takes it; A plays on and starts at once
+// after each result. B asks for its chair during the next round: it is told the table is in play,
+// and the computer player then holds the chair for it: after the round B sits at once (another
+// user cannot), or, when B does not come within the hold wait, the table plays on.
+TEST_F(GameServerTest, AComputerPlayerHoldsALeftChairForItsPlayer) {
+    struct Case {
+        const char* name;
+        int holdMs;
+        bool comesBack;
+    } cases[] = {{"back after the round", 60000, true}, {"not back within the hold", 100, false}};
+    uint32_t user = 12200;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        srv::ServerOptions o = Options();
+        o.turnMs = o.claimMs = o.tingMs = 60000;  // the round waits for A: it is in play while B asks
+        o.holdChairMs = k.holdMs;
+        StartServer(o);
+        const uint32_t userA = ++user, userB = ++user, userC = ++user;
+        TestClient& a = NewClient();
+        TestClient& b = NewClient();
+        ASSERT_EQ(Enter(a, userA, 0, 1), kEnterRecord);
+        ASSERT_EQ(Enter(b, userB, 0, 0), kEnterRecord);
+        ASSERT_EQ(StartChecked(a), kSuccess);
+        ASSERT_EQ(StartChecked(b), kSuccess);
+        ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfResult) == 1 && b.Count(kNtfResult) == 1; }, 60000, {&a, &b}));
+
+        // A starts again at once; B leaves, a computer player takes chair 0 and the round begins.
+        ASSERT_EQ(StartChecked(a), kSuccess);
+        CloseAndWait(b);
+        ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfRoundInfo) == 2; }, 10000));
+        TestClient& midRound = NewClient();
+        EXPECT_EQ(Enter(midRound, userB, 0, 0), kGameRunningCode);
+        TestClient& other = NewClient();
+        EXPECT_EQ(Enter(other, userC, 0, 0), kObjectExistsCode);
+
+        ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfResult) == 2; }, 60000, {&a}));
+        ASSERT_EQ(StartChecked(a), kSuccess);
+        if (!k.comesBack) {
+            // The table is not kept waiting: the next round begins without B.
+            EXPECT_TRUE(PumpUntil([&] { return a.Count(kNtfRoundInfo) == 3; }, 10000));
+            EXPECT_EQ(Enter(NewClient(), userB, 0, 0), kGameRunningCode);
+        } else {
+            Pump(All(), 300);  // a round would have begun by now without the hold
+            EXPECT_EQ(a.Count(kNtfRoundInfo), 2u);
+            EXPECT_EQ(Enter(NewClient(), userC, 0, 0), kObjectExistsCode);
+            TestClient& back = NewClient();
+            ASSERT_EQ(Enter(back, userB, 0, 0), kEnterRecord);
+            ASSERT_EQ(StartChecked(back), kSuccess);
+            EXPECT_TRUE(
+                PumpUntil([&] { return back.Find(kNtfRoundInfo) != nullptr && a.Count(kNtfRoundInfo) == 3; }, 10000));
+        }
+        for (auto& c : m_clients) c->Close();
+        m_clients.clear();
+        m_players.clear();
+        m_server->Stop();
+        m_server.reset();
+        netevent::TakeNetEvents(100000, 0);
+    }
+}
+
+}  // namespace
+}  // namespace gstest::fixture

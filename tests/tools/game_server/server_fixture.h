@@ -3,7 +3,6 @@
 // protocol written out here (not taken from the server's record code).
 #pragma once
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/database_write_lock.h"
 #include "support/net_events.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
@@ -140,29 +140,6 @@ protected:
     std::map<TestClient*, std::unique_ptr<AutoPlayer>> m_players;
 };
 
-// Another connection that holds the database's write lock, as a slow disk or another writer
-// would: no transaction of the server commits until Release.
-class WriteLockHolder {
-public:
-    explicit WriteLockHolder(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(m_db, 5000);
-            m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-    }
-    ~WriteLockHolder() {
-        Release();
-        sqlite3_close(m_db);
-    }
-    bool Held() const { return m_held; }
-    void Release() {
-        if (m_held) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_held = false;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    bool m_held = false;
-};
+using WriteLockHolder = testutil::DatabaseWriteLock;
 
 }  // namespace gstest::fixture

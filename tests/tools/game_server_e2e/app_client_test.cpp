@@ -6,17 +6,22 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 
 #include "app/core/ui_events.h"
 #include "app/requests/game_requests.h"
 #include "app/core/kwzp_app.h"
+#include "app/notifications/game_notify.h"
 #include "mainview/app_main_view_host.h"
 #include "mainview/exit_decision.h"
+#include "support/database_write_lock.h"
 #include "support/net_events.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
@@ -161,12 +166,15 @@ public:
     int pulses = 0, closes = 0;
 };
 
-// The application with its screens faked.
+// The application with its screens faked; its wait dialog (started by InitInstance) is kept in
+// memory.
 class E2eApp : public CKwzpApp {
 public:
-    E2eApp() : frame(*this) {}
+    E2eApp() : frame(*this) { SetWaitWindowHost(&waitHost); }
+    ~E2eApp() override { StopCommThread(); }  // the relay thread draws into waitHost
     GameFrameServices* GetMainFrame() override { return &frame; }
     RecordingFrame frame;
+    MemoryWaitWindowHost waitHost;
 };
 
 class AppClientServerTest : public ::testing::Test {
@@ -215,12 +223,16 @@ protected:
     }
     // turnMs: how long the server waits for a chair before it plays for it; long enough that a
     // slow (sanitized, loaded) application is never played for where a test counts its moves.
-    void StartServer(int robotMoveMs = 0, int turnMs = 300) {
+    // extra: further options.
+    void StartServer(int robotMoveMs = 0, int turnMs = 300, const std::vector<std::string>& extra = {}) {
         const std::string turn = std::to_string(turnMs);
-        m_port = StartServerProcess(m_home,
-                                    {"--tables", "3", "--fill-wait", "0", "--turn", turn, "--claim", turn,
-                                     "--robot-move", std::to_string(robotMoveMs)},
-                                    &m_pid);
+        std::vector<std::string> args = {"--tables",     "3",
+                                         "--fill-wait",  "0",
+                                         "--turn",       turn,
+                                         "--claim",      turn,
+                                         "--robot-move", std::to_string(robotMoveMs)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_port = StartServerProcess(m_home, args, &m_pid);
         ASSERT_NE(m_port, 0);
         m_app->Launch().serverPort = m_port;
     }
@@ -246,8 +258,11 @@ protected:
     void Pump(uint32_t ms) {
         CKwzpConnection& connection = m_app->Connection();
         for (netevent::NetEvent& e : netevent::TakeNetEvents(100000, ms)) {
-            if (e.connectionSerial != connection.GetSerial() || e.id == QFX_NET_CLOSED || e.id == QFX_NET_ERROR)
+            if (e.id == QFX_NET_CLOSED || e.id == QFX_NET_ERROR) continue;
+            if (e.connectionSerial != connection.GetSerial()) {
+                otherIds[e.connectionSerial].push_back(e.id);
                 continue;
+            }
             ids.push_back(e.id);
             GameNotifyDispatch* dispatch = m_app->GetNotifyDispatch();
             dispatch->OnNotify(e.id, e.data.data(), uint32_t(e.data.size()));
@@ -258,6 +273,7 @@ protected:
             Board().moves.pop_front();
             Send(m);
         }
+        if (afterPump) afterPump();
     }
     void Send(const Move& m) {
         CKwzpConnection& connection = m_app->Connection();
@@ -334,6 +350,8 @@ protected:
     int m_pid = -1;
     uint16_t m_port = 0;
     std::vector<uint32_t> ids;
+    std::map<uint32_t, std::vector<uint32_t>> otherIds;  // other connections' notifications by serial
+    std::function<void()> afterPump;
     int throwsTaken = 0, throwsRefused = 0, hus = 0, passes = 0;
 };
 
@@ -658,6 +676,101 @@ TEST_F(AppClientServerTest, TheHallNamesTheComputerPlayersAsTheServerSeatsThem) 
                   std::string(seat.name, strnlen(seat.name, sizeof seat.name)))
             << chair;
     }
+}
+
+// The user closes its client between rounds and a computer player takes its chair, while another
+// player plays on and is ready at once after each result. The client started again while the next
+// round is in play shows on its first screen, in words, why it cannot sit, until its window closes;
+// started again once that round ended, it sits at its chair and plays the next round.
+TEST_F(AppClientServerTest, AClientBackAtAChairAComputerPlayerTookIsToldToWaitThenSits) {
+    StartServer(0, 300, {"--auto-play", "20", "--ready-wait", "0", "--hold-chair", "60000"});
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    // The other player, on a connection of its own at chair 2, leaves its moves to the server: it
+    // switches auto-play on as each round begins, and on auto-play it is ready at once after a result.
+    constexpr uint32_t kOther = 31002;
+    CKwzpConnection other;
+    other.SetEventThread(plat::CurrentThreadId());
+    ASSERT_TRUE(other.InitCipher());
+    int proxyFailed = 0;
+    ASSERT_EQ(other.ConnectServer("", "127.0.0.1", m_port, proxyFailed), 1);
+    std::string error;
+    int major = 0, minor = 0;
+    ASSERT_EQ(other.CheckVersion(error, major, minor), 1) << error;
+    auto request = [&](uint32_t id, const Bytes& payload, int replyWanted = 1) {
+        uint32_t result = 0;
+        ServerReply reply;
+        return other.ProcessRequest(error, id, payload.data(), uint32_t(payload.size()), result, reply, replyWanted)
+                   ? result
+                   : 0xFFFFFFFFu;
+    };
+    auto put = [](Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    Bytes enter(sizeof(GameEnterTableRecord), 0);
+    put(enter, offsetof(GameEnterTableRecord, userId), kOther);
+    put(enter, offsetof(GameEnterTableRecord, tableNo), 0);
+    put(enter, offsetof(GameEnterTableRecord, chair), 2);
+    ASSERT_EQ(request(REQ_ENTER_GAME, enter), RC_ENTER_TABLE_RECORD);
+    auto otherSaw = [&](NotifyId id) {
+        const std::vector<uint32_t>& seen = otherIds[other.GetSerial()];
+        return size_t(std::count(seen.begin(), seen.end(), Wire(id)));
+    };
+    size_t otherRounds = 0;
+    afterPump = [&] {
+        if (otherSaw(NotifyId::RoundInfo) == otherRounds) return;
+        otherRounds = otherSaw(NotifyId::RoundInfo);
+        Bytes on(24, 0);  // the chair's own auto-play switch: sender, type, payload length, chair
+        put(on, 4, kOther);
+        put(on, 8, 19840329);
+        put(on, 16, 4);
+        put(on, 20, 2);
+        request(REQ_GAME_MSG, on, 0);
+    };
+    ASSERT_EQ(request(REQ_START_GAME_CHECKED, Bytes(32, 0)), RC_SUCCESS);
+    ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+    ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
+
+    // The next round is kept in play: its settlement waits for the database, held by another
+    // connection as a slow disk would (the server commits a round before it ends it).
+    testutil::DatabaseWriteLock held((m_home / "kwzp_server.db").string());
+    ASSERT_TRUE(held.Held());
+    // The client closes between rounds; a computer player takes its chair and the round begins.
+    m_app->DisconnectServer();
+    ASSERT_TRUE(PumpUntil([&] { return otherSaw(NotifyId::RoundInfo) == 2; }, 20000));
+
+    // Started again, as the hall starts it: the relay thread with its wait dialog, the connection,
+    // the version check and the enter request.
+    const std::string launchLine =
+        "30|127.0.0.1|2|0|1|" + std::to_string(kUser) + "|0|1|0|0|麻将|" + std::to_string(m_port);
+    MakeApp();
+    ASSERT_EQ(m_app->InitInstance(launchLine), 1);
+    Seat(0, 1);  // the user's record, as the hall's data gives it
+    EXPECT_EQ(m_app->EnterGame(), 0);
+    // The text stood in the box through the pause, up to the window's close.
+    EXPECT_EQ(m_app->frame.closes, 1);
+    ASSERT_NE(m_app->GetCommThread(), nullptr);
+    EXPECT_EQ(m_app->GetCommThread()->WaitDialog().Text(), "本桌正在游戏中，请在本局结束后再进入。");
+    EXPECT_TRUE(m_app->waitHost.Visible());
+    EXPECT_GT(m_app->waitHost.PresentCount(), 0);
+    m_app->ExitInstance();
+
+    // The round ends; the other player is ready at once, and the computer player keeps the chair.
+    held.Release();
+    ASSERT_TRUE(PumpUntil([&] { return otherSaw(NotifyId::RoundResult) == 2; }, 60000));
+    Pump(300);
+    EXPECT_EQ(otherSaw(NotifyId::RoundInfo), 2u);
+
+    MakeApp();
+    ASSERT_EQ(m_app->InitInstance(launchLine), 1);
+    m_app->Connection().SetEventThread(plat::CurrentThreadId());  // its notifications to the test's pump
+    Seat(0, 1);
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    EXPECT_EQ(m_app->frame.closes, 0);
+    EXPECT_FALSE(m_app->IsGameStarted());
+    ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+    ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
+    EXPECT_EQ(otherSaw(NotifyId::RoundInfo), 3u);
+    afterPump = nullptr;
+    other.Disconnect();
 }
 
 }  // namespace
