@@ -238,6 +238,8 @@ private:
     // Between rounds: a computer player holding a chair whose player asked for it during the round
     // waits for that player (not ready), for the hold wait; then it is ready again.
     void KeepHeldChairs(Table& t, uint64_t now);
+    // Tells the table that the chair's player is ready for the next round.
+    void AnnounceStarted(Table& t, int chair);
     void TryStartRound(Table& t);
     // Plays the table's steps that need nobody's answer (a computer player's, an ended round).
     void Advance(Table& t);

@@ -83,11 +83,7 @@ void GameServer::KeepAutoPlayReady(Table& t, uint64_t now) {
         Account a;
         if (!m_store.Get(s.userId, &a) || a.silver < m_options.minSilver) continue;
         s.ready = true;
-        Bytes started(player_started::BYTES, 0);
-        PutWord(started, identity::USER, s.userId);
-        PutWord(started, identity::TABLE, uint32_t(t.number));
-        PutWord(started, player_started::CHAIR, uint32_t(c));
-        NotifyTable(t, NTF_PLAYER_STARTED, started);
+        AnnounceStarted(t, c);
         t.startPending = true;
     }
 }

@@ -174,11 +174,7 @@ void GameServer::StartRequest(Event& e) {
     s.ready = true;
     s.user->silver = SilverWord(a.silver);
     Reply(c, e, RC_SUCCESS);
-    Bytes started(player_started::BYTES, 0);
-    PutWord(started, identity::USER, c.userId);  // the identity head of the one who started
-    PutWord(started, identity::TABLE, uint32_t(t.number));
-    PutWord(started, player_started::CHAIR, uint32_t(c.chair));
-    NotifyTable(t, NTF_PLAYER_STARTED, started);
+    AnnounceStarted(t, c.chair);
     t.startPending = true;
 }
 

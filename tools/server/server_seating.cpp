@@ -351,13 +351,17 @@ void GameServer::SeatRobots(Table& t) {
                         kept ? SilverWord(a.silver) : kRobotSilver, nullptr))
             continue;
         NotifyTable(t, NTF_PLAYER_ENTERED, BriefOf(t, c), c);
-        Bytes started(player_started::BYTES, 0);
-        PutWord(started, identity::USER, t.seats[c].userId);
-        PutWord(started, identity::TABLE, uint32_t(t.number));
-        PutWord(started, player_started::CHAIR, uint32_t(c));
-        NotifyTable(t, NTF_PLAYER_STARTED, started);
+        AnnounceStarted(t, c);
     }
     t.startPending = true;
+}
+
+void GameServer::AnnounceStarted(Table& t, int chair) {
+    Bytes started(player_started::BYTES, 0);
+    PutWord(started, identity::USER, t.seats[chair].userId);  // the identity head of the one who started
+    PutWord(started, identity::TABLE, uint32_t(t.number));
+    PutWord(started, player_started::CHAIR, uint32_t(chair));
+    NotifyTable(t, NTF_PLAYER_STARTED, started);
 }
 
 void GameServer::KeepHeldChairs(Table& t, uint64_t now) {
@@ -375,11 +379,7 @@ void GameServer::KeepHeldChairs(Table& t, uint64_t now) {
         if (h.until == 0 || now < h.until) continue;
         h.until = 0;
         s.ready = true;
-        Bytes started(player_started::BYTES, 0);
-        PutWord(started, identity::USER, s.userId);
-        PutWord(started, identity::TABLE, uint32_t(t.number));
-        PutWord(started, player_started::CHAIR, uint32_t(c));
-        NotifyTable(t, NTF_PLAYER_STARTED, started);
+        AnnounceStarted(t, c);
         t.startPending = true;
     }
 }
