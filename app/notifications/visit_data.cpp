@@ -429,10 +429,27 @@ int CGameVisitData::ApplyMatchTable(const uint8_t* record, size_t length) {
     const int count = ClampCount(header.playerCount, kMatchPlayerSlots);
     if (length < sizeof header + count * sizeof(GameMatchPlayerRecord)) return 0;
     header.playerCount = count;
+    // The score history is the rounds of this table's group in this knock-out round: another
+    // table, round or group, or a new run (the user's rounds played count from 0 again), starts
+    // it over, headed with the round the user plays next.
+    bool sameGroup = header.matchId == m_matchHeader.matchId && header.tableNo == m_matchHeader.tableNo &&
+                     header.knockoutRound == m_matchHeader.knockoutRound && count == m_matchHeader.playerCount;
+    const GameMatchPlayerRecord* own = FindMatchPlayer(Launch().userId);
+    const int playedBefore = own ? own->played : 0;
     m_matchHeader = header;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        const int userBefore = m_matchPlayers[i].userId;
         std::memcpy(&m_matchPlayers[i], record + sizeof header + i * sizeof(GameMatchPlayerRecord),
                     sizeof(GameMatchPlayerRecord));
+        sameGroup = sameGroup && m_matchPlayers[i].userId == userBefore;
+    }
+    own = FindMatchPlayer(Launch().userId);
+    const int played = own ? own->played : 0;
+    if (!sameGroup || played < playedBefore) {
+        ResetScoreHistory();
+        SetFirstScoreRound(played < INT32_MAX ? played + 1 : played);
+        RefreshAdvertBar();
+    }
     m_room.roomId = header.roomId;
     m_matchId = header.matchId;
     m_table.tableNo = header.tableNo;

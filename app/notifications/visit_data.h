@@ -125,7 +125,9 @@ struct GameMatchTableHeader {
     int32_t playerCount;
     int32_t unused4[31];
     int32_t replayUpload;
-    int32_t unused36[25];
+    int32_t unused36[20];
+    int32_t knockoutRound;  // byte 224
+    int32_t unused57[4];
 };
 static_assert(sizeof(GameMatchTableHeader) == 244);
 

@@ -99,6 +99,7 @@ TEST(VisitRecords, FieldOffsetsAreTheWireLayout) {
     EXPECT_EQ(offsetof(GameMatchInfo, name), 72u);
     EXPECT_EQ(offsetof(GameMatchInfo, text), 200u);
     EXPECT_EQ(offsetof(GameMatchTableHeader, replayUpload), 140u);
+    EXPECT_EQ(offsetof(GameMatchTableHeader, knockoutRound), 224u);
     EXPECT_EQ(offsetof(GameMatchPlayerRecord, valueFlag), 88u);
     EXPECT_EQ(offsetof(GameMatchPlayerRecord, rankValue), 184u);
     EXPECT_EQ(offsetof(GameMatchPlayerRecord, score), 188u);
@@ -508,6 +509,51 @@ TEST_F(VisitDataTest, NoSeatBeyondTheTablesChairsAndOneSeatPerUser) {
     EXPECT_EQ(v.GetUserIdAtChair(0), 0);
     EXPECT_EQ(v.GetUserIdAtChair(3), 80);
     for (int chair = 4; chair < kSeatCount; ++chair) EXPECT_FALSE(v.IsChairOccupied(chair)) << chair;
+}
+
+// The score history is the rounds of the table's group in this knock-out round: the arrangement of
+// the group's next round keeps it; another table, knock-out round or player, or a new run (the
+// user's rounds played back at 0), starts it over, headed with the round the user plays next.
+TEST_F(VisitDataTest, AMatchArrangementOfAnotherGroupStartsTheScoreHistoryOver) {
+    struct Arrangement {
+        int32_t table, knockout, fourth, played;
+    };
+    auto bytes = [](const Arrangement& a) {
+        Block r(244 + 4 * 288);
+        r.Word(4, 7).Word(8, a.table).Word(12, 4).Word(224, a.knockout);
+        for (int i = 0; i < 4; ++i)
+            r.Word(244 + i * 288, i == 3 ? a.fourth : 500 + i).Word(244 + i * 288 + 208, a.played);
+        return r;
+    };
+    const Arrangement first{2, 1, 503, 2};
+    const struct {
+        const char* name;
+        Arrangement next;
+        bool kept;
+    } cases[] = {
+        {"the group's next round", {2, 1, 503, 3}, true},
+        {"another knock-out round", {2, 2, 503, 3}, false},
+        {"another table", {3, 1, 503, 3}, false},
+        {"another player", {2, 1, 599, 3}, false},
+        {"a new run", {2, 1, 503, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeVisit w;
+        w.launch.userId = 500;
+        w.match = 1;
+        ASSERT_EQ(1, w.ApplyMatchTable(bytes(first).data(), bytes(first).size()));
+        EXPECT_EQ(w.GetFirstScoreRound(), 3);
+        const int32_t scores[8] = {7, -1, -2, -4};
+        w.AddRoundScores(scores);
+        w.events.clear();
+        ASSERT_EQ(1, w.ApplyMatchTable(bytes(c.next).data(), bytes(c.next).size()));
+        EXPECT_EQ(w.GetRoundCount(), c.kept ? 1 : 0);
+        EXPECT_EQ(w.GetFirstScoreRound(), c.kept ? 3 : c.next.played + 1);
+        EXPECT_EQ(w.GetRoundScore(3, 0), c.kept ? -4 : 0);
+        EXPECT_EQ(w.GetScoreTotal(0), c.kept ? 7 : 0);
+        EXPECT_EQ(w.events, c.kept ? std::vector<std::string>{} : std::vector<std::string>{"advert"});
+    }
 }
 
 TEST_F(VisitDataTest, CharacterAndMemberChanges) {

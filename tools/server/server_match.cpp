@@ -639,11 +639,13 @@ void GameServer::Match::SeatSlot(Slot& slot) {
         }
     }
     // The table numbers its next round as its players' records count this run's rounds, so that
-    // the round the chat names is the header's; what the table played before (a run before this
-    // one) is not this run's, nor its scores.
+    // the round the chat names is the header's. Its score history holds the rounds this group
+    // plays here in this stage: what the table played before (another group, a stage or a run
+    // before) is not theirs.
     int32_t played = 0;
     for (uint32_t user : slot.users) played = std::max(played, RoundsPlayed(user));
-    if (played < t.table->GetRoundCounter()) t.history = ScoreHistory{};
+    if (!slot.seated) t.history = ScoreHistory{};
+    slot.seated = true;
     t.table->SetRoundCount(played);
     slot.roundsSeen = t.rounds;
     slot.retryAt = NowMs() + 2000;

@@ -108,6 +108,7 @@ struct GameServer::Match {
         std::vector<uint32_t> users;  // by chair
         int roundsSeen = 0;           // the table's round count when its current round was seated
         bool done = false;            // the stage's rounds are played
+        bool seated = false;          // its group has been seated in this stage
         uint64_t retryAt = 0;         // when a round that would not start is tried again
     };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/core/kwzp_app.h"
@@ -14,6 +15,8 @@
 #include "mainview/app_main_view_host.h"
 #include "mainview/match_app_host.h"
 #include "mainview/player_card.h"
+#include "panels/advert/advert_bar.h"
+#include "panels/advert/app_advert_bar_host.h"
 #include "panels/lists/match_list_app_host.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
@@ -236,6 +239,45 @@ TEST_F(AppMatchTest, TheChatAndTheMatchHeaderNameTheSameRoundInEachRun) {
     ASSERT_TRUE(PumpUntil([&] { return results() == 2; }, 90000));
     EXPECT_EQ(chat, (std::vector<int>{1, 2, 1, 2}));
     EXPECT_EQ(shown, chat);
+}
+
+// Eight players, a round a stage, and every round's dealer (chair 0) wins with its opening hand:
+// the user, dealt chair 0 at the first table, leads it and plays the final at that table with
+// players of both. After the final's round the score page (as the page reads it: the rounds
+// newest first, then the totals) holds that round alone, each chair as the server's result told
+// it, under the run's number for it; nothing of the group the user played the first stage with.
+TEST_F(AppMatchTest, AfterAStageTheScorePageHoldsOnlyTheRoundsOfTheNewTable) {
+    const std::filesystem::path deal = m_home.Path() / "dealer_wins.deal";
+    {
+        std::ofstream out(deal);
+        for (int k = 0; k < 2; ++k) out << "round\ndealer 0\njoker 33\nhand 0 1 2 3 4 5 6 7 8 9 11 12 13 15 15\n";
+    }
+    m_app->Room().options = 0x4;  // the server's silver room, as the hall tells it: the page shows silver
+    SignUpAndSit({"--match-id", "7",          "--match-countdown", "1",   "--match-pause",  "0",
+                  "--tables",   "2",          "--match-players",   "8",   "--match-rounds", "1",
+                  "--turn",     "100",        "--claim",           "100", "--robot-move",   "0",
+                  "--deal",     deal.string()});
+    if (HasFatalFailure()) return;
+    AppMatchHost match(m_app.get());
+    AppAdvertBarHost page(m_app.get());
+    int rounds = -1, newest = -1;
+    std::vector<int> column, totals, told;
+    afterNotify = [&](uint32_t id) {
+        if (id != Wire(NotifyId::RoundResult) || match.GetRoundNumber() != 2) return;
+        rounds = page.GetRoundCount();
+        newest = ScoreRoundOfColumn(rounds, page.GetFirstRound(), 1);
+        for (int chair = 0; chair < 4; ++chair) {
+            column.push_back(page.GetRoundScore(chair, ScoreSlotOfColumn(rounds, 1)));
+            totals.push_back(page.GetScoreTotal(chair));
+            told.push_back(m_app->LastRoundResult().silverChange[chair]);
+        }
+    };
+    ASSERT_TRUE(PumpUntil([&] { return rounds >= 0 || Seen(Wire(NotifyId::MatchResult)); }, 90000));
+    ASSERT_GE(rounds, 0) << "out after the first stage: the dealer's wins did not lead";
+    EXPECT_EQ(rounds, 1);
+    EXPECT_EQ(newest, 2);  // the run's second round
+    EXPECT_EQ(column, told);
+    EXPECT_EQ(totals, told);
 }
 
 }  // namespace

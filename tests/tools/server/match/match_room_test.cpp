@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <set>
 
@@ -610,6 +611,70 @@ TEST_F(MatchRoomTest, AClientBackInANewRunsFirstRoundFindsNoRoundOfTheRunBefore)
     };
     EXPECT_EQ(words(kSnapshotScoreRing, 8 * 30), std::vector<int32_t>(8 * 30, 0));
     EXPECT_EQ(words(kSnapshotScoreTotals, 8), std::vector<int32_t>(8, 0));
+}
+
+// Every round's dealer (chair 0) wins with its opening hand: each stage's rounds move the points.
+std::string DealerWinsDeal(int rounds) {
+    std::string text;
+    for (int k = 0; k < rounds; ++k) text += "round\ndealer 0\njoker 33\nhand 0 1 2 3 4 5 6 7 8 9 11 12 13 15 15\n";
+    return text;
+}
+
+// Two tables play the first stage; the second seats the leaders at one of them. A player back in
+// the second stage's second round reads a score page of the rounds its table's group played
+// together: the stage's first round, each chair as its result told it, and nothing of the group
+// that played the first stage there.
+TEST_F(MatchRoomTest, AClientBackInTheNextStageFindsOnlyItsGroupsRoundsOfTheStage) {
+    constexpr uint32_t kNtfSnapshot = 211160, kNtfRoundResult = 211080;
+    constexpr size_t kSnapshotRound = 4 * 8, kSnapshotScoreRing = 5016, kSnapshotScoreTotals = 5976;
+    constexpr size_t kResultSilverDelta = 4 * 48, kArrangementStage = 224;
+    srv::ServerOptions o = LeaveAndComeBackOptions();
+    o.tables = 2;
+    o.matchPlayers = 8;
+    o.dealFile = m_home.Text() + "dealer_wins.deal";
+    {
+        std::ofstream deal(o.dealFile);
+        deal << DealerWinsDeal(4);
+    }
+    StartServer(o);
+    TestClient& a = Joined(1901);
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    // The second stage's arrangement, its first round's result and its second round's start.
+    const Bytes* result = nullptr;
+    auto inSecondRound = [&] {
+        bool stageTwo = false;
+        int infos = 0;
+        result = nullptr;
+        for (const Notification& n : a.Inbox()) {
+            if (n.id == kNtfRound) stageTwo = Get(n.data, kArrangementStage) == 2;
+            if (!stageTwo) continue;
+            if (n.id == kNtfRoundResult) result = &n.data;
+            infos += n.id == gstest::fixture::kNtfRoundInfo;
+        }
+        return result && infos == 2;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return inSecondRound() || a.Find(kNtfResult); }, 120000));
+    ASSERT_EQ(a.Find(kNtfResult), nullptr) << "out after the first stage: the dealer's wins did not lead";
+    ASSERT_GE(result->size(), kResultSilverDelta + 4 * 4);
+    std::vector<int32_t> told;
+    for (size_t chair = 0; chair < 4; ++chair) told.push_back(GetInt(*result, kResultSilverDelta + 4 * chair));
+    CloseAndWait(a);
+
+    TestClient& back = Joined(1901, kEntered);
+    ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfSnapshot) != nullptr; }, 5000));
+    const Bytes& snapshot = back.Find(kNtfSnapshot)->data;
+    ASSERT_EQ(snapshot.size(), 7500u);
+    EXPECT_EQ(GetInt(snapshot, kSnapshotRound), 4);  // the run's rounds go on: the stage's first was 3
+    for (size_t chair = 0; chair < 8; ++chair) {
+        SCOPED_TRACE(chair);
+        std::vector<int32_t> ring, expected(30, 0);
+        for (size_t slot = 0; slot < 30; ++slot)
+            ring.push_back(GetInt(snapshot, kSnapshotScoreRing + 4 * (chair * 30 + slot)));
+        const int32_t own = chair < 4 ? told[chair] : 0;
+        expected[2] = own;  // the run's third round
+        EXPECT_EQ(ring, expected);
+        EXPECT_EQ(GetInt(snapshot, kSnapshotScoreTotals + 4 * chair), own);
+    }
 }
 
 // A player who gave up is placed after the players still in and wins no place award: no silver,
