@@ -11,6 +11,7 @@
 #include "app/core/result_codes.h"
 #include "app/requests/game_connection.h"
 #include "board/board_fixture.h"
+#include "board/kwzp_board.h"
 #include "platform/bytes.h"
 #include "replay_live_table.h"
 
@@ -58,6 +59,13 @@ public:
     CGameConnection* GetConnection() override { return &connection; }
     ClaimConnection connection;
 };
+
+// The last wall position still holding a tile (-1: none).
+inline int WallEnd(CKwzpBoard* board) {
+    for (int p = kWallEntries - 1; p >= 0; --p)
+        if (CKwzpCardLayer* t = board->Wall().WallTile(p); t && t->m_present) return p;
+    return -1;
+}
 
 // The round's start with dice and an opening ting decision: the own chair holds these 13 tiles.
 inline Bytes RoundStart(const std::vector<int32_t>& own) {

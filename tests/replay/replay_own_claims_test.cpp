@@ -48,12 +48,7 @@ protected:
     void Thrown(int chair, int tile, int ownFlags = 0) {
         Live(222170, RecordWords(54, {{1, chair}, {6 + kOwnChair, ownFlags}, {21, tile}}));
     }
-    // The last wall position still holding a tile.
-    int WallEnd() {
-        for (int p = kWallEntries - 1; p >= 0; --p)
-            if (CKwzpCardLayer* t = board->Wall().WallTile(p); t && t->m_present) return p;
-        return -1;
-    }
+    int WallEnd() { return replaytest::WallEnd(board); }
     void Drawn(int chair, int tile) { Live(229160, RecordWords(8, {{0, chair}, {1, tile}, {2, WallEnd()}, {5, -1}})); }
     void Replacement(uint32_t request, int tile) { app->connection.replacements[request].push_back({tile, WallEnd()}); }
     void OwnDiscard(int tile) {

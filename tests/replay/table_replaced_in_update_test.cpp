@@ -84,11 +84,7 @@ protected:
         app->connection.replacements[kGangOnDiscard].push_back({kReplacementTile, WallEnd()});
         board->OnGangClicked();
     }
-    int WallEnd() {
-        for (int p = kWallEntries - 1; p >= 0; --p)
-            if (CKwzpCardLayer* t = board->Wall().WallTile(p); t && t->m_present) return p;
-        return -1;
-    }
+    int WallEnd() { return replaytest::WallEnd(board); }
     // True once the round's action has run.
     bool HasRun(Due due) {
         switch (due) {
