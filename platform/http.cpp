@@ -1,6 +1,7 @@
 #include "platform/http.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <mutex>
 
@@ -114,6 +115,9 @@ HttpResponse HttpFetch(const HttpRequest& request) {
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    // Fetches run on worker threads that hand their result over and end detached: the thread's
+    // TLS library state goes now, not at a thread exit the program may not wait for.
+    OPENSSL_thread_stop();
     return out;
 }
 
