@@ -15,6 +15,8 @@ namespace {
 
 // Pixels between the open volume panel and a decision button under it.
 constexpr double kVolumePanelGap = 4;
+// Pixels between the subsidy button and the own tiles or the change-table button beside it.
+constexpr double kSubsidyGap = 4;
 
 }  // namespace
 
@@ -37,6 +39,36 @@ void CKwzpBoard::PlaceAtBoardCentre(SceneEntity* window) {
     y = std::max(y, halfH);
     y = std::min(y, std::max(halfH, GetViewHeight() - halfH));
     PlaceAt(window, x, y);
+}
+
+void CKwzpBoard::PlaceSubsidyButton() {
+    if (!m_btnSubsidy) return;
+    const EntityRect r = GetLayoutRect();
+    const double L = r.left, T = r.top, W = r.right - r.left, H = r.bottom - r.top;
+    const double w = m_btnSubsidy->GetWidth(), h = m_btnSubsidy->GetHeight();
+    // The button shows through the rounds once given, and the own row's right end (the drawn
+    // tile) reaches the corner on narrower boards: it must never take that tile's clicks.
+    const EntityRect row = Geometry().OwnHandRow();
+    auto clear = [&](double x, double y) {
+        return row.right <= row.left || x - w / 2 >= row.right + kSubsidyGap || y + h / 2 <= row.top - kSubsidyGap ||
+               y - h / 2 >= row.bottom + kSubsidyGap || x + w / 2 <= row.left - kSubsidyGap;
+    };
+    // The game's own place: half its width in from the corner, above the change-table button.
+    double x = L + W - w / 2 - 6, y = T + H - w / 2 - 6;
+    if (!clear(x, y)) {
+        // Else below the row: in the corner through the round, and left of the change-table
+        // button while that shows there (between rounds, when the own plate's dice are gone).
+        y = T + H - h / 2 - 3;
+        x = L + W - w / 2 - 6;
+        if (m_btnChangeTable && m_btnChangeTable->IsActive() && m_btnChangeTable->IsShown())
+            x = m_btnChangeTable->GetLeft() - kSubsidyGap - w / 2;
+    }
+    PlaceAt(m_btnSubsidy, x, y);
+}
+
+void CKwzpBoard::ShowChangeTable(bool show) {
+    SetShown(m_btnChangeTable, show);
+    PlaceSubsidyButton();
 }
 
 void CKwzpBoard::OnLayout() {
@@ -69,13 +101,7 @@ void CKwzpBoard::OnLayout() {
         const double w = m_handTypePicture->GetWidth();
         PlaceAt(m_handTypePicture, L + W - w / 2 - 2, T + H - w / 2 - 2);
     }
-    if (m_btnSubsidy) {
-        const double w = m_btnSubsidy->GetWidth(), h = m_btnSubsidy->GetHeight();
-        // At a paint height of 600 that lies on the own row's right end (the drawn tile): the
-        // button drops below the row there.
-        const double y = GetViewHeight() <= 600 ? T + H - h / 2 - 3 : T + H - w / 2 - 6;
-        PlaceAt(m_btnSubsidy, L + W - w / 2 - 6, y);
-    }
+    PlaceSubsidyButton();
     CMahjongBoard::OnLayout();
     // Last: they find their room among the tiles and controls placed above.
     for (int seat = 0; seat < kSeats; ++seat)

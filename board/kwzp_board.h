@@ -159,6 +159,10 @@ public:
     SceneEntity* SettingsWindow();
     // Where the layout puts the result window and the settings board: the board's centre.
     void PlaceAtBoardCentre(SceneEntity* window);
+    // The subsidy button at the bottom-right corner where it leaves the own tiles and the
+    // change-table button free; the change-table button shown or hidden, the subsidy button with it.
+    void PlaceSubsidyButton();
+    void ShowChangeTable(bool show);
     // The turn clock's digits and the volume panel's sliders (board/windows/board_windows.cpp).
     void CreateClock() override;
 

@@ -184,7 +184,7 @@ void CKwzpBoard::OnTableEntered() {
     }
     const bool lookOn = IsLookOn();
     if (m_btnStartGame && m_btnStartGame->IsActive() && RoomAllowsClose(app) && !lookOn) {
-        SetShown(m_btnChangeTable, true);
+        ShowChangeTable(true);
         m_closeCountdown.StartCloseCountdown();
     }
     const uint8_t* record = app->GetTableRecord();

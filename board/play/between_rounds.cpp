@@ -44,7 +44,7 @@ void CKwzpBoard::PrepareNextRound() {
             SetShown(m_btnStartGame, true);
             SetShown(m_sloganSurface, true);
             const int room = app->GetRoomType();
-            if ((room & kRoomBit40) && !(room & kRoomBit2)) SetShown(m_btnChangeTable, true);
+            if ((room & kRoomBit40) && !(room & kRoomBit2)) ShowChangeTable(true);
         }
     }
     ShowReadyMarks(this, GetGameData());

@@ -94,7 +94,7 @@ void CKwzpBoard::OnRoundInfo() {
     // And by the members: the slogan's surface has no name.
     SetShown(m_btnStartGame, false);
     SetShown(m_sloganSurface, false);
-    SetShown(m_btnChangeTable, false);
+    ShowChangeTable(false);
     ResetSeats();
     WaitPicture().HideWaitPicture();
     SetRoundRunning();

@@ -99,6 +99,24 @@ EntityRect BoardGeometry::RightSeatColumn() const {
     return out;
 }
 
+EntityRect BoardGeometry::OwnHandRow() const {
+    EntityRect out{};
+    const int n = m_board.GetHandSize();
+    for (int kind : {0, 4}) {
+        TilePlacement p = Placement(3, PLACE_HAND, kind, 0, true);
+        p.groupSize = n;
+        for (p.index = 0; p.index < n; ++p.index)
+            for (bool raised : {false, true}) {
+                p.selected = raised;
+                Include(out, tilegeo::Hand(p), p.w, p.h);
+            }
+    }
+    TilePlacement laid = Placement(3, PLACE_LAID_DOWN, 0, 1, true);
+    laid.groupSize = n;
+    for (laid.index = 0; laid.index < n; ++laid.index) Include(out, tilegeo::LaidDown(laid), laid.w, laid.h);
+    return out;
+}
+
 EntityRect BoardGeometry::SeatDiscards(int seat) const {
     // The three rows hold 12, 10 and 9 tiles before and after the own seat, 10, 8 and 7 beside it.
     return SeatDiscards(seat, seat % 2 ? 31 : 25);

@@ -32,6 +32,9 @@ public:
     // Where a seat's tiles lie with the skin's pictures at their shown size: the right seat's
     // column (standing tiles and melds), and a seat's discards with their three rows full.
     EntityRect RightSeatColumn() const;
+    // Where the own seat's tiles may stand: every slot of its row (the drawn tile's too, a picked
+    // tile raised, revealed tiles) and of its hand laid down at the round's end.
+    EntityRect OwnHandRow() const;
     EntityRect SeatDiscards(int seat) const;
     // The first `count` of a seat's discards (an empty rectangle for none).
     EntityRect SeatDiscards(int seat, int count) const;

@@ -47,6 +47,19 @@ Snapshot SampleTable() {
     return s;
 }
 
+Snapshot OwnTurnTable() {
+    using namespace kwzp_record;
+    Snapshot s = SampleTable();
+    s.Word(RI_DEALER, 1);
+    s.Word(RI_CURRENT, 1);
+    s.Word(RI_STATUS, 0x101);
+    // The own peng goes back into the hand.
+    s.At(table_tiles::BLOCK + table_tiles::GROUP_BYTES * MELD_PENG + table_tiles::COUNTS + 4 * 1, 0);
+    s.HandCount(1, 14);
+    s.OwnHand({100, 111, 47, 46, 45, 10, 3, 2, 1, 6, 40, 49, 58, 80});
+    return s;
+}
+
 bool StartHeadlessEngine(GameCore* core, ResourceModule** resources, ObjectModule** scene, NullPaint** paint) {
     InstallReplayBoards();  // the boards under test make the real replay board
     core->SetWindow(1);

@@ -108,6 +108,10 @@ struct Snapshot {
 // The table of the screenshots and the restore tests: own chair 1, dealer 0, the turn at chair 2
 // (no discard pending), melds and discards at every seat, revealed tiles at chair 3, a joker.
 Snapshot SampleTable();
+// The sample table at the own turn as a player who comes back mid-round gets it: the own chair
+// deals (its plate shows the banker dice) and holds its whole hand, no meld, the drawn tile among
+// it (the row reaches its right end).
+Snapshot OwnTurnTable();
 
 class BoardTest : public ::testing::Test {
 protected:

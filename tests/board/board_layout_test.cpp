@@ -61,9 +61,9 @@ const LayoutCase kCases[] = {
      {1, 238, 221, 538},
      {43, 488, 73, 518},
      {147, 488, 177, 518},
-     // subsidy below the own row at a paint height of 600: (1 + 798 - 25 - 6, 25 + 571 - 15 - 3);
-     // hand type: (1 + 798 - 30 - 2, 25 + 571 - 30 - 2)
-     {743, 563, 793, 593},
+     // subsidy: (1 + 798 - 25 - 6, 25 + 571 - 25 - 6), the own row of this board's small tiles
+     // left free; hand type: (1 + 798 - 30 - 2, 25 + 571 - 30 - 2)
+     {743, 550, 793, 580},
      {737, 554, 797, 574}},
     // 1024x768 with the side panel folded: tier 1024 (m2 78).
     {1024,

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/core/ui_events.h"
+#include "board/board_events.h"
 #include "board/hud_fixture.h"
+#include "engine/core/input_module.h"
 #include "board/lottery/number_edit.h"
 #include "platform/bytes.h"
 #include "support/shot_skin.h"
@@ -248,6 +250,45 @@ TEST_F(TableRoomTest, OwnAutoPlayBadgeLeavesTheControlPanelFree) {
             if (e->IsActive()) {
                 EXPECT_FALSE(Meet(badge, e)) << Where(badge) << " on " << Where(e);
             }
+    }
+}
+
+// A player who comes back mid-round gets the subsidy button with the restored table, and it stays
+// through the rounds: at every size the own drawn tile keeps its clicks, a press on its lowest
+// pixels as the window reports it reaches the tile, not the button.
+TEST_F(TableRoomTest, DrawnTileTakesItsClicksBesideTheSubsidyButton) {
+    auto* input = new InputModule;
+    ASSERT_EQ(core->LoadModule(input, true, true), AURELON_RETURN_OK);
+    // Made as the board's creation makes them.
+    board->m_btnSubsidy = board->CreateButton("低保", Wire(BoardEvent::SubsidyButton));
+    board->m_btnChangeTable = board->CreateButton("btn_HuanZhuo", Wire(BoardEvent::ChangeTable));
+    ASSERT_NE(board->m_btnSubsidy, nullptr);
+    ASSERT_NE(board->m_btnChangeTable, nullptr);
+    board->m_btnSubsidy->SetTopMost();
+    board->m_btnSubsidy->SetZ(10000.0);
+    board->m_btnChangeTable->Deactivate();
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        ASSERT_TRUE(Store(OwnTurnTable()));
+        board->Geometry().SetSidePanelOpen(b.panelOpen);
+        scene->SetViewCentre(b.viewW / 2.0, b.viewH / 2.0);
+        SetView(b.viewW, b.viewH, b.rect);
+        board->RestoreTable();
+        board->OnLayout();
+        Run(500);
+        ASSERT_TRUE(board->m_btnSubsidy->IsActive());
+        CKwzpCardLayer* drawn = board->Hand().HandTile(3, 0);
+        ASSERT_TRUE(drawn && drawn->m_present && drawn->IsActive());
+        ASSERT_NE(drawn->m_clickEvent, 0u);
+        const int x = static_cast<int>(drawn->GetRight()) - 6, y = static_cast<int>(drawn->GetBottom()) - 3;
+        hud->seen.clear();
+        input->OnMouseMove(x, y, 0);
+        input->OnLButtonDown(x, y, 1);
+        input->OnLButtonUp(x, y, 0);
+        Run(20);
+        EXPECT_EQ(hud->seen[Wire(BoardEvent::SubsidyButton)], 0) << Where(board->m_btnSubsidy) << " " << Where(drawn);
+        EXPECT_EQ(hud->seen[drawn->m_clickEvent], 1) << "at " << x << "," << y << " of " << Where(drawn);
+        Run(1000);  // no double click with the next size's
     }
 }
 

@@ -26,7 +26,7 @@ const char* const kScreens[] = {"table",     "result",        "settings",  "exit
                                 "safebox",   "keypad",        "lottery",   "matchwait", "matchlist", "matchresult",
                                 "replay",    "faces",         "chat",      "marks",     "decisions", "matchcard",
                                 "panelopen", "decisionsopen", "lateround", "chatopen",  "facesopen", "matchlistopen",
-                                "panelslid", "longnames"};
+                                "panelslid", "longnames",     "comeback",  "nextround"};
 
 // Findings reviewed and let stand, each with why: screen and size ("*": any) and a pattern for
 // the whole line "kind|first|second|detail" ('*' any text, as in file names).

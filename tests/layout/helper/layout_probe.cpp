@@ -17,7 +17,10 @@
 // time, and the arrow must show enough of itself to be found), chatopen, facesopen and
 // matchlistopen (chat, faces and matchlist with the side panel opened where the window starts with
 // it folded), longnames (the longest names an account takes, in a silver room, with the side panel
-// opened). The players are seated on their plates. With KWZP_LAYOUT_PLANT set, the named fault
+// opened), comeback (the table as a player who comes back mid-round gets it: the own turn with
+// the drawn tile, the subsidy button shown by the restore), nextround (the result closed in a
+// room that lets a player change tables: the start, change-table and subsidy buttons). The
+// players are seated on their plates. With KWZP_LAYOUT_PLANT set, the named fault
 // (probe_plants.h) is planted before the frame is read, for the check's own test. The report holds
 // one finding a line (see layout_check.h); the PNG is the frame the check sampled.
 // Exit code 0 when the screen was built and checked.

@@ -216,10 +216,10 @@ int OpenReplay(Scene* s) {
 
 bool KnownScreen(const std::string& screen) {
     static const std::set<std::string> all = {
-        "table",     "result",   "settings",  "exit",          "request",     "card",      "safebox",
-        "keypad",    "lottery",  "matchwait", "matchlist",     "matchresult", "replay",    "faces",
-        "chat",      "marks",    "splitter",  "decisions",     "matchcard",   "panelopen", "decisionsopen",
-        "lateround", "chatopen", "facesopen", "matchlistopen", "panelslid",   "longnames"};
+        "table",         "result",    "settings",  "exit",        "request",       "card",      "safebox",  "keypad",
+        "lottery",       "matchwait", "matchlist", "matchresult", "replay",        "faces",     "chat",     "marks",
+        "splitter",      "decisions", "matchcard", "panelopen",   "decisionsopen", "lateround", "chatopen", "facesopen",
+        "matchlistopen", "panelslid", "longnames", "comeback",    "nextround"};
     return all.count(screen) != 0;
 }
 
@@ -227,6 +227,10 @@ bool RestoresTable(const std::string& screen) { return screen != "matchwait"; }
 
 bool PrepareScreen(const std::string& screen, Scene* s) {
     if (screen == "lateround" && !StoreLateRound(s->app)) return false;
+    if (screen == "comeback") {
+        const boardtest::Snapshot own = boardtest::OwnTurnTable();
+        if (!s->app->GetGameData()->StoreTableSnapshot(own.bytes.data(), own.bytes.size())) return false;
+    }
     if (screen == "longnames") SeatLongestNames(s->app);
     if (IsMatch(screen) && screen != "exit") {
         s->app->SetMatchMode(1);
@@ -255,7 +259,7 @@ int OpenScreen(const std::string& asked, Scene* s) {
         if (const int failed = OpenSidePanel(s)) return failed;
         screen.resize(screen.size() - 4);
     }
-    if (screen == "result") {
+    if (screen == "result" || screen == "nextround") {
         const std::vector<uint8_t> record = shot::SampleResultRecord(false);
         if (!s->app->GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
         // 南山客 (chair 2) wins on 东风吹's (chair 0) discard, then the result.
@@ -265,6 +269,13 @@ int OpenScreen(const std::string& asked, Scene* s) {
         s->board->OnWin(win.data(), static_cast<uint32_t>(win.size()));
         // The round's end as the server reports it: hands laid down, the table cleared for the window.
         s->board->OnGameResult(record.data(), static_cast<uint32_t>(record.size()));
+        if (screen == "nextround") {
+            // The window closed in a room that lets a player change tables: the start and
+            // change-table buttons, with the subsidy button.
+            s->app->Room().type |= kRoomBit40;
+            shot::PumpMessages(100);
+            s->board->PrepareNextRound();
+        }
     } else if (screen == "settings") {
         s->board->ToggleSettingsBoard();
     } else if (screen == "exit") {
