@@ -20,6 +20,7 @@
 #include "engine/widgets/text_button.h"
 #include "mainview/game_main_view.h"
 #include "mainview/player_card.h"
+#include "panels/advert/advert_bar.h"
 #include "panels/chat/chat_view.h"
 #include "engine/widgets/skin/face_page.h"
 #include "engine/widgets/skin/splitter_bar.h"
@@ -205,6 +206,34 @@ void AppendResult(CKwzpResultBoard* board, std::string* text) {
     }
 }
 
+// The score page's figures as it draws them: "scorepage SHOWN SILVER ROUND..." (1 while the page
+// shows, 1 when it counts silver, the round columns' numbers newest first), then per row
+// "scorerow CHAIR NAMEHEX TOTAL VALUE..." (the name's bytes in hex, a value per round column).
+void AppendScorePage(CAdvertBar* bar, std::string* text) {
+    if (!bar->GetPageSurface()) return;  // a bar without the page (a random table's player)
+    const ScorePageContent page = bar->GetScorePageContent();
+    char part[48];
+    std::snprintf(part, sizeof part, "scorepage %d %d", bar->IsScorePageShown() ? 1 : 0, page.silver ? 1 : 0);
+    text->append(part);
+    for (int round : page.roundNumbers) {
+        std::snprintf(part, sizeof part, " %d", round);
+        text->append(part);
+    }
+    text->append("\n");
+    for (const ScorePageRow& row : page.rows) {
+        std::snprintf(part, sizeof part, "scorerow %d ", row.chair);
+        text->append(part);
+        text->append(row.name.empty() ? std::string("-") : Hex(row.name));
+        std::snprintf(part, sizeof part, " %d", row.total);
+        text->append(part);
+        for (int value : row.rounds) {
+            std::snprintf(part, sizeof part, " %d", value);
+            text->append(part);
+        }
+        text->append("\n");
+    }
+}
+
 class UiMapWriter : public SceneObject {
 public:
     explicit UiMapWriter(std::string path) : m_path(std::move(path)) {}
@@ -324,6 +353,7 @@ private:
                     for (const std::string& body : card->GetLines()) text += "cardline " + Hex(body) + "\n";
                 }
             }
+            if (auto* advert = dynamic_cast<CAdvertBar*>(e)) AppendScorePage(advert, &text);
             // A replay's place: "replay NEXT COUNT", at its end when NEXT is COUNT.
             if (auto* replay = dynamic_cast<CGameReplay*>(e); replay && replay->Image().IsLoaded()) {
                 std::snprintf(line, sizeof line, "replay %u %u\n", replay->GetRecordIndex(),

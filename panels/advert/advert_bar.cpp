@@ -267,6 +267,10 @@ void CAdvertBar::ShowScorePage() {
     }
 }
 
+bool CAdvertBar::IsScorePageShown() {
+    return m_nCurrentPage == 1 && m_pPage && m_pPage->IsActive() && m_pPage->IsShown();
+}
+
 void CAdvertBar::OnAutoReturnTimer() {
     if (m_nCurrentPage != 1) return;
     InputState s;

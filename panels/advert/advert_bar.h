@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/visual_object.h"
 #include "app/core/ui_events.h"
@@ -41,6 +42,20 @@ int ScoreSlotOfColumn(int roundCount, int column);
 // The number of the round in column j when the rounds held start at firstRound (0: none).
 int ScoreRoundOfColumn(int roundCount, int firstRound, int column);
 
+// What the score page draws: whether it counts silver (总银子) or score, the numbers of its round
+// columns (newest first), and a row per occupied chair with its name, total and rounds.
+struct ScorePageRow {
+    int chair = -1;
+    std::string name;
+    int total = 0;
+    std::vector<int> rounds;  // one per round column
+};
+struct ScorePageContent {
+    bool silver = false;
+    std::vector<int> roundNumbers;
+    std::vector<ScorePageRow> rows;
+};
+
 class CAdvertBar : public VisualObject {
 public:
     explicit CAdvertBar(AdvertBarHost* host);
@@ -56,6 +71,8 @@ public:
     virtual void RefreshPage();
     virtual bool Navigate(const std::string& url);
     virtual void DrawScorePage();
+    // The page's figures as DrawScorePage draws them.
+    ScorePageContent GetScorePageContent();
     virtual void RefreshScorePage();
     virtual void OnScrollPosition(const double* numbers);
     virtual void ScrollLeft();
@@ -73,6 +90,8 @@ public:
     bool PollWebView();
 
     int GetCurrentPage() const { return m_nCurrentPage; }
+    // The score page shows (its tab chosen and its picture on the bar).
+    bool IsScorePageShown();
     int GetAutoReturnSeconds() const { return m_nAutoReturnSeconds; }
     int GetAutoReturnsLeft() const { return m_nAutoReturnsLeft; }
     VisualObject* GetAdvertTab() const { return m_pAdvertTab; }

@@ -40,14 +40,40 @@ int ScoreRoundOfColumn(int roundCount, int firstRound, int column) {
     return static_cast<int>(std::min<int64_t>(round, INT32_MAX));
 }
 
+namespace {
+
+// The page has a row place for each chair of the table, at least 4 and at most 8; occupied chairs
+// fill them from the top.
+int ScorePageChairs(AdvertBarHost* host) { return std::clamp(host ? host->GetChairCount() : 4, 4, 8); }
+
+}  // namespace
+
+ScorePageContent CAdvertBar::GetScorePageContent() {
+    ScorePageContent page;
+    if (!m_host) return page;
+    const int k = m_host->GetRoundCount();
+    const int firstRound = m_host->GetFirstRound();
+    const int shown = std::min(k, kScoreRounds);
+    page.silver = m_host->IsSilverRoom();
+    for (int j = 1; j <= shown; ++j) page.roundNumbers.push_back(ScoreRoundOfColumn(k, firstRound, j));
+    for (int i = 0; i < ScorePageChairs(m_host); ++i) {
+        if (!m_host->IsChairOccupied(i)) continue;
+        ScorePageRow row;
+        row.chair = i;
+        row.name = m_host->GetUserNameAtChair(i);
+        row.total = m_host->GetScoreTotal(i);
+        for (int j = 1; j <= shown; ++j) row.rounds.push_back(m_host->GetRoundScore(i, ScoreSlotOfColumn(k, j)));
+        page.rows.push_back(std::move(row));
+    }
+    return page;
+}
+
 void CAdvertBar::DrawScorePage() {
     const int k = m_host ? m_host->GetRoundCount() : 0;
-    const int firstRound = m_host ? m_host->GetFirstRound() : 1;
+    const ScorePageContent page = GetScorePageContent();
     const int columns = ScoreRoundColumns(k);
     const int h8 = Metric(50008, 22), r = Metric(50009, 26), c = Metric(50010, 70);
-    int n = m_host ? m_host->GetChairCount() : 4;
-    if (n < 4) n = 4;
-    if (n > 8) n = 8;
+    const int n = ScorePageChairs(m_host);
     int width = c * columns + kScoreNameColumn;
     if (width < static_cast<int>(GetWidth())) width = static_cast<int>(GetWidth());
     const int height = n * r + h8;
@@ -86,30 +112,23 @@ void CAdvertBar::DrawScorePage() {
             for (int i = 0; i < columns; ++i)
                 s->DrawPicture(&line, kScoreNameColumn + i * c, y0, line.width, line.height, 0.0, 1.0);
         }
-        const bool silver = m_host && m_host->IsSilverRoom();
-        s->DrawTextCentred(kScoreNameColumn + c / 2, r / 2 - 1, silver ? Markup("总银子") : Markup("总积分"));
-        const int shown = k < kScoreRounds ? k : kScoreRounds;
-        for (int j = 0; j < shown; ++j) {
-            s->DrawTextCentred(kScoreNameColumn + (j + 1) * c + c / 2, r / 2 - 1,
-                               FormatMarkup("第%d局", ScoreRoundOfColumn(k, firstRound, j + 1)));
+        s->DrawTextCentred(kScoreNameColumn + c / 2, r / 2 - 1, page.silver ? Markup("总银子") : Markup("总积分"));
+        for (size_t j = 0; j < page.roundNumbers.size(); ++j) {
+            s->DrawTextCentred(kScoreNameColumn + int(j + 1) * c + c / 2, r / 2 - 1,
+                               FormatMarkup("第%d局", page.roundNumbers[j]));
         }
 
         s->SetFont(12, 400, "宋体");
         s->SetTextColour(m_host ? m_host->GetColourText() : 0, 1.0);
-        if (m_host) {
-            int row = 0;
-            for (int i = 0; i < n; ++i) {
-                if (!m_host->IsChairOccupied(i)) continue;
-                // A name wider than its column ends in dots there: it must not cover the total.
-                s->DrawTextInWidth(9, h8 + 7 + row * r, EscapeName(m_host->GetUserNameAtChair(i)),
-                                   kScoreNameColumn - 9 - 4);
-                s->DrawTextCentred(kScoreNameColumn + c / 2, h8 + row * r + r / 2,
-                                   EscapeRichText(Number(m_host->GetScoreTotal(i))));
-                for (int j = 1; j <= shown; ++j)
-                    s->DrawTextCentred(kScoreNameColumn + j * c + c / 2, h8 + row * r + r / 2,
-                                       EscapeRichText(Number(m_host->GetRoundScore(i, ScoreSlotOfColumn(k, j)))));
-                ++row;
-            }
+        for (size_t row = 0; row < page.rows.size(); ++row) {
+            const ScorePageRow& p = page.rows[row];
+            const int y = h8 + int(row) * r;
+            // A name wider than its column ends in dots there: it must not cover the total.
+            s->DrawTextInWidth(9, y + 7, EscapeName(p.name), kScoreNameColumn - 9 - 4);
+            s->DrawTextCentred(kScoreNameColumn + c / 2, y + r / 2, EscapeRichText(Number(p.total)));
+            for (size_t j = 0; j < p.rounds.size(); ++j)
+                s->DrawTextCentred(kScoreNameColumn + int(j + 1) * c + c / 2, y + r / 2,
+                                   EscapeRichText(Number(p.rounds[j])));
         }
         s->Refresh();
     }

@@ -235,8 +235,12 @@ private:
     bool SeatPlayer(Table& t, int chair, int kind, uint32_t userId, const std::string& name, int32_t score,
                     int32_t silver, Conn* conn);
     void SeatRobots(Table& t);
+    // Between rounds: takes the chair's player (or computer player) off the table and tells the
+    // table it left; the table's history starts over.
+    void EmptyChair(Table& t, int chair);
     // Between rounds: a computer player holding a chair whose player asked for it during the round
-    // waits for that player (not ready), for the hold wait; then it is ready again.
+    // waits for that player (not ready), for the hold wait; once the hold ends (the wait ran out,
+    // or the player sat anywhere) it is ready again.
     void KeepHeldChairs(Table& t, uint64_t now);
     // Tells the table that the chair's player is ready for the next round.
     void AnnounceStarted(Table& t, int chair);

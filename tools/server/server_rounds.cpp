@@ -562,14 +562,8 @@ void GameServer::AnnounceRound(Table& t, RoundRecord&& record, const std::array<
         Seat& s = t.seats[c];
         if (s.kind != SEAT_HUMAN) continue;
         if (!s.conn) {
-            Bytes left(player_left::BYTES, 0);
-            PutWord(left, player_left::USER, s.userId);
-            PutWord(left, player_left::CHAIR, uint32_t(c));
-            PutWord(left, player_left::TABLE, uint32_t(t.number));
             if (!t.robotTable && m_options.fillWaitMs >= 0) t.holds[c] = Table::ChairHold{s.userId};
-            t.table->RemovePlayer(int32_t(s.userId), 1);
-            s = Seat{};
-            NotifyTable(t, NTF_PLAYER_LEFT, left);
+            EmptyChair(t, c);
             changed = true;
         } else {
             s.ready = false;

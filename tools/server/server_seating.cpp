@@ -218,10 +218,7 @@ void GameServer::EnterGame(Event& e) {
         PlayerBack(t, chair);
         return;
     }
-    if (s.kind == SEAT_ROBOT) {  // a robot gives its chair to a player between rounds
-        t.table->RemovePlayer(int32_t(s.userId), 1);
-        s = Seat{};
-    }
+    if (s.kind == SEAT_ROBOT) EmptyChair(t, chair);  // a robot gives its chair to a player between rounds
     if (!SeatPlayer(t, chair, SEAT_HUMAN, userId, account.name, account.score, SilverWord(account.silver), &c)) {
         c.entered = false;
         m_users.erase(userId);
@@ -263,14 +260,8 @@ void GameServer::Leave(Conn& c) {
         }
         return;
     }
-    Bytes left(player_left::BYTES, 0);
-    PutWord(left, player_left::USER, s.userId);
-    PutWord(left, player_left::CHAIR, uint32_t(c.chair));
-    PutWord(left, player_left::TABLE, uint32_t(t.number));
     const uint32_t leaver = s.userId;
-    t.table->RemovePlayer(int32_t(s.userId), 1);
-    s = Seat{};
-    NotifyTable(t, NTF_PLAYER_LEFT, left);
+    EmptyChair(t, c.chair);
     bool humans = false;
     for (const Seat& k : t.seats) humans = humans || k.kind == SEAT_HUMAN;
     if (!humans && !t.robotTable) {
@@ -364,19 +355,39 @@ void GameServer::AnnounceStarted(Table& t, int chair) {
     NotifyTable(t, NTF_PLAYER_STARTED, started);
 }
 
+void GameServer::EmptyChair(Table& t, int chair) {
+    Seat& s = t.seats[chair];
+    Bytes left(player_left::BYTES, 0);
+    PutWord(left, player_left::USER, s.userId);
+    PutWord(left, player_left::CHAIR, uint32_t(chair));
+    PutWord(left, player_left::TABLE, uint32_t(t.number));
+    t.table->RemovePlayer(int32_t(s.userId), 1);
+    s = Seat{};
+    NotifyTable(t, NTF_PLAYER_LEFT, left);
+    // The clients start their score pages over when told a player left: the table's history and
+    // the round count it is numbered by start over with them, so that every row is its player's.
+    // A match table numbers its rounds as the match counts them.
+    if (!t.match) {
+        t.history = ScoreHistory{};
+        t.table->SetRoundCount(0);
+    }
+}
+
 void GameServer::KeepHeldChairs(Table& t, uint64_t now) {
     if (t.playing) return;
     for (int c = 0; c < kChairs; ++c) {
         Seat& s = t.seats[c];
         Table::ChairHold& h = t.holds[c];
-        if (s.kind != SEAT_ROBOT || h.userId == 0) continue;
-        if (h.asked) {
+        if (s.kind != SEAT_ROBOT) continue;
+        if (h.userId != 0 && h.asked) {
             h.asked = false;
             h.until = now + uint64_t(std::max(m_options.holdChairMs, 0));
             s.ready = false;
             continue;
         }
-        if (h.until == 0 || now < h.until) continue;
+        // A computer player waits only while its hold lasts: the hold ends when its time runs out
+        // or when its player sits anywhere (which clears it).
+        if (s.ready || (h.userId != 0 && now < h.until)) continue;
         h.until = 0;
         s.ready = true;
         AnnounceStarted(t, c);

@@ -9,9 +9,12 @@
 //                     [--match ID] [--replay-view] [--lookon player|ask-allow|ask-refuse]
 //                     [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]]
 //                     [--settle-log FILE] [--settings-ini FILE] [--table-end FILE] [--table-ends DIR]
+//                     [--scores leave|back|stay --score-dir DIR --score-peer ID]
 // --expect-win: the seeded second round must end with the user's hu, settled as the user's win.
 // --idle: only the start button is clicked; the server's time-outs and auto-play play the rounds.
 // --match ID: a client in match mode signs up to the match ID and plays it to the result dialog.
+// --scores ROLE: the score page scenario (score_scenarios.h): rounds left to the server's auto-play,
+//   each client's score page compared with the server's log and database and with the other's.
 // --lookon ROLE: the look-on scenario (lookon_scenarios.h): the player draws in the lottery, opens the
 //   shop and answers the onlookers' boxes; an onlooker asks to see the tiles.
 // --replay-view: the client plays a replay file (kwzp --replay FILE); its board must step through it.
@@ -61,6 +64,7 @@
 #include "tools/window_check/match_scenarios.h"
 #include "tools/window_check/panel_scenarios.h"
 #include "tools/window_check/play_scenarios.h"
+#include "tools/window_check/score_scenarios.h"
 #include "tools/window_check/session_rules.h"
 #include "tools/window_check/table_compare.h"
 #include "tools/window_check/window_map.h"
@@ -113,6 +117,8 @@ struct Options {
     std::string leave;   // "exit-board", "force-quit", "close" or ""
     PanelOptions panel;  // the side-panel scenario (off by default)
     std::string lookOn;  // the look-on scenario's role ("": off)
+    // The score page scenario (off by default).
+    ScoreOptions scores;
 };
 
 // Tile codes 108..135 are the honours, the seven kinds in turn.
@@ -260,6 +266,7 @@ public:
             return 1;
         Shot("01-table");
         if (m_o.idle) return LeftAlone() ? 0 : 1;
+        if (!m_o.scores.role.empty()) return ScorePage() ? 0 : 1;
         if (m_o.leave == "force-quit") return ForceQuit() ? 0 : 1;
         if (m_o.sessionPlayed > 0) return PlaySession() ? 0 : 1;
         PanelScenario panels(m_o.panel, PanelHooks(), m_o.db, m_o.user);
@@ -774,6 +781,21 @@ private:
         return true;
     }
 
+    // The score page scenario (score_scenarios.h): the rounds are the server's time-outs' and
+    // auto-play's; the checker starts them and compares the page.
+    bool ScorePage() {
+        ScoreHooks h;
+        h.refresh = [this] { return Refresh(); };
+        h.map = [this]() -> const WindowMap& { return m_map; };
+        h.mapText = [this]() -> const std::string& { return m_mapText; };
+        h.clickButton = [this](uint32_t code) { return ClickButton(code); };
+        h.shot = [this](const std::string& name) { Shot(name); };
+        h.fail = [this](const std::string& why) { return Fail(why); };
+        h.leave = [this] { return Leave("the table between rounds"); };
+        h.roundsSettled = [this] { return RoundsPlayed(m_o.db, m_o.user); };
+        return PlayScoreRole(m_o.scores, h, m_o.db, SettleLog(), m_o.user, m_o.roundTimeout);
+    }
+
     // Memory after the first rounds (the caches filled) against the last rounds: a leak grows it.
     bool CheckMemory() {
         std::string report;
@@ -1108,7 +1130,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         }
         if (i + 1 >= argc) return false;
         const char* v = argv[++i];
-        if (o->panel.Take(a, v)) continue;
+        if (o->panel.Take(a, v) || o->scores.Take(a, v)) continue;
         if (a == "--map")
             o->map = v;
         else if (a == "--db")
@@ -1167,7 +1189,8 @@ int main(int argc, char** argv) {
                              "       [--panels sender|peer --peer-user ID [--protect DIGITS]] [--match ID] "
                              "[--replay-view] [--lookon player|ask-allow|ask-refuse]\n"
                              "       [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]] "
-                             "[--settle-log FILE] [--settings-ini FILE] [--table-end FILE] [--table-ends DIR]\n");
+                             "[--settle-log FILE] [--settings-ini FILE] [--table-end FILE] [--table-ends DIR]\n"
+                             "       [--scores leave|back|stay --score-dir DIR --score-peer ID]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();

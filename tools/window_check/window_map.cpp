@@ -60,8 +60,6 @@ const MapChatLine* WindowMap::ChatLineWith(const std::string& text) const {
     return nullptr;
 }
 
-namespace {
-
 bool DecodeHex(const std::string& hex, std::string* out) {
     if (hex.size() % 2) return false;
     auto nibble = [](char c) {
@@ -78,8 +76,6 @@ bool DecodeHex(const std::string& hex, std::string* out) {
     }
     return true;
 }
-
-}  // namespace
 
 int WindowMap::OwnSeat() const {
     std::map<int, long> sumY, count;

@@ -146,6 +146,9 @@ struct WindowMap {
     std::vector<MapTile> SeatTiles(int seat) const;
 };
 
+// The bytes of a text the map carries in hex (names, chat lines); false for a malformed one.
+bool DecodeHex(const std::string& hex, std::string* out);
+
 // Parses a map; false (with the reason) for a text that is not one. Unknown lines are skipped, so
 // the writer can grow.
 bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error);

@@ -96,13 +96,19 @@ constexpr uint32_t kGameRunningCode = 210030, kObjectExistsCode = 1001;
 // B leaves its chair between rounds and a computer player takes it; A plays on and starts at once
 // after each result. B asks for its chair during the next round: it is told the table is in play,
 // and the computer player then holds the chair for it: after the round B sits at once (another
-// user cannot), or, when B does not come within the hold wait, the table plays on.
+// user cannot). However the hold ends (B sits at its chair, at another table or at another chair
+// of this one, or does not come within the hold wait), the table plays on: a computer player
+// left in the chair is ready, and A is told so.
 TEST_F(GameServerTest, AComputerPlayerHoldsALeftChairForItsPlayer) {
+    constexpr uint32_t kNtfPlayerStarted = 201160;
     struct Case {
         const char* name;
         int holdMs;
-        bool comesBack;
-    } cases[] = {{"back after the round", 60000, true}, {"not back within the hold", 100, false}};
+        int sitTable, sitChair;  // where B sits after the round (table -1: B does not come)
+    } cases[] = {{"back after the round", 60000, 0, 0},
+                 {"not back within the hold", 100, -1, -1},
+                 {"sits at another table", 60000, 1, 0},
+                 {"sits at another chair of the table", 60000, 0, 2}};
     uint32_t user = 12200;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -130,7 +136,7 @@ TEST_F(GameServerTest, AComputerPlayerHoldsALeftChairForItsPlayer) {
 
         ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfResult) == 2; }, 60000, {&a}));
         ASSERT_EQ(StartChecked(a), kSuccess);
-        if (!k.comesBack) {
+        if (k.sitTable < 0) {
             // The table is not kept waiting: the next round begins without B.
             EXPECT_TRUE(PumpUntil([&] { return a.Count(kNtfRoundInfo) == 3; }, 10000));
             EXPECT_EQ(Enter(NewClient(), userB, 0, 0), kGameRunningCode);
@@ -138,11 +144,22 @@ TEST_F(GameServerTest, AComputerPlayerHoldsALeftChairForItsPlayer) {
             Pump(All(), 300);  // a round would have begun by now without the hold
             EXPECT_EQ(a.Count(kNtfRoundInfo), 2u);
             EXPECT_EQ(Enter(NewClient(), userC, 0, 0), kObjectExistsCode);
+            a.Inbox().clear();
             TestClient& back = NewClient();
-            ASSERT_EQ(Enter(back, userB, 0, 0), kEnterRecord);
-            ASSERT_EQ(StartChecked(back), kSuccess);
-            EXPECT_TRUE(
-                PumpUntil([&] { return back.Find(kNtfRoundInfo) != nullptr && a.Count(kNtfRoundInfo) == 3; }, 10000));
+            ASSERT_EQ(Enter(back, userB, k.sitTable, k.sitChair), kEnterRecord);
+            if (k.sitTable == 0) {
+                ASSERT_EQ(StartChecked(back), kSuccess);
+            }
+            EXPECT_TRUE(PumpUntil(
+                [&] { return a.Count(kNtfRoundInfo) == 1 && (k.sitTable != 0 || back.Find(kNtfRoundInfo)); }, 10000))
+                << (m_server->TableWaits().empty() ? "" : m_server->TableWaits()[0]);
+            if (k.sitTable != 0 || k.sitChair != 0) {
+                // The computer player left in chair 0 was told ready, as after the hold wait.
+                bool told = false;
+                for (const Notification& n : a.Inbox())
+                    told = told || (n.id == kNtfPlayerStarted && n.data.size() >= 16 && Get(n.data, 12) == 0);
+                EXPECT_TRUE(told);
+            }
         }
         for (auto& c : m_clients) c->Close();
         m_clients.clear();

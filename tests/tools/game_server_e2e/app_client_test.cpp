@@ -132,8 +132,14 @@ public:
         boxes.push_back(TestText(text));
     }
     void ShowCloseNotice(const Markup& text, int, int, const char*) override { boxes.push_back(TestText(text)); }
-    void OnPlayerEntered(const GameUserRecord& r) override { entered.push_back(r.userId); }
-    void OnPlayerLeft(const GameUserRecord& r) override { left.push_back(r.userId); }
+    void OnPlayerEntered(const GameUserRecord& r) override {
+        entered.push_back(r.userId);
+        seated.push_back(r.userId);
+    }
+    void OnPlayerLeft(const GameUserRecord& r) override {
+        left.push_back(r.userId);
+        seated.push_back(-r.userId);
+    }
     void OnTableChanged() override { ++tableChanged; }
     // As the main view: once the others agreed to the user's request, leave.
     void OnExitAnswered(int answerer, int asker, bool agreed) override {
@@ -150,6 +156,7 @@ public:
     RecordingBar bar;
     std::vector<std::string> boxes;
     std::vector<int> entered, left;
+    std::vector<int> seated;  // both in order: a user's id as it entered, minus it as it left
     int tableChanged = 0;
 };
 
@@ -766,11 +773,124 @@ TEST_F(AppClientServerTest, AClientBackAtAChairAComputerPlayerTookIsToldToWaitTh
     ASSERT_EQ(m_app->EnterGame(), 1);
     EXPECT_EQ(m_app->frame.closes, 0);
     EXPECT_FALSE(m_app->IsGameStarted());
+    // The chair's player changed twice since the rounds before: the table record the score page
+    // is filled from holds none of them, and the table counts its rounds from the first again.
+    {
+        const uint8_t* record = m_app->GetTableRecord();
+        const uint32_t bytes = uint32_t(kTableRecordBytes);
+        EXPECT_EQ(WordAt(record, bytes, table_record::STATUS_ROUND), 0);
+        int nonZero = 0;
+        for (size_t word = 22; word < 270; ++word) nonZero += WordAt(record, bytes, word) != 0;
+        EXPECT_EQ(nonZero, 0) << "the history of rounds other players played in the chair";
+    }
     ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
     ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
     EXPECT_EQ(otherSaw(NotifyId::RoundInfo), 3u);
+    EXPECT_EQ(WordAt(Board().result.data(), uint32_t(Board().result.size()), table_record::RESULT_ROUND), 1);
     afterPump = nullptr;
     other.Disconnect();
+}
+
+// Another player at chair 0 leaves between rounds, a computer player takes its chair, and the
+// player asks for it while the next round is in play: the computer player holds the chair for it.
+// After that round the player sits at another table, or back at its chair: either way the user's
+// next round starts. A computer player that gives the chair back is seen leaving before its
+// player enters (the client starts its score page over as for any player who leaves).
+TEST_F(AppClientServerTest, TheUsersNextRoundStartsHoweverAHeldChairsPlayerSits) {
+    constexpr int kRobotAtChair0 = 80000000;  // table 0's computer player of chair 0
+    struct Case {
+        const char* name;
+        int table, chair;  // where the other player sits after the round
+    } cases[] = {{"at another table", 1, 0}, {"back at its chair", 0, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        StartServer(0, 300, {"--auto-play", "20", "--ready-wait", "0", "--hold-chair", "60000"});
+        Connect();
+        ASSERT_EQ(m_app->EnterGame(), 1);
+        constexpr uint32_t kOther = 31002;
+        auto put = [](Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+        // The other player on a connection of its own: it leaves its moves to the server (auto-play
+        // on as each round begins) and is ready at once after a result.
+        std::unique_ptr<CKwzpConnection> other;
+        std::string error;
+        size_t otherRounds = 0;
+        auto connectOther = [&] {
+            other = std::make_unique<CKwzpConnection>();
+            other->SetEventThread(plat::CurrentThreadId());
+            int proxyFailed = 0, major = 0, minor = 0;
+            otherRounds = 0;
+            return other->InitCipher() && other->ConnectServer("", "127.0.0.1", m_port, proxyFailed) == 1 &&
+                   other->CheckVersion(error, major, minor) == 1;
+        };
+        auto request = [&](uint32_t id, const Bytes& payload, int replyWanted = 1) {
+            uint32_t result = 0;
+            ServerReply reply;
+            return other->ProcessRequest(error, id, payload.data(), uint32_t(payload.size()), result, reply,
+                                         replyWanted)
+                       ? result
+                       : 0xFFFFFFFFu;
+        };
+        auto enterOther = [&](int table, int chair) {
+            Bytes enter(sizeof(GameEnterTableRecord), 0);
+            put(enter, offsetof(GameEnterTableRecord, userId), kOther);
+            put(enter, offsetof(GameEnterTableRecord, tableNo), table);
+            put(enter, offsetof(GameEnterTableRecord, chair), chair);
+            return request(REQ_ENTER_GAME, enter);
+        };
+        afterPump = [&] {
+            if (!other || !other->IsConnected()) return;
+            const std::vector<uint32_t>& seen = otherIds[other->GetSerial()];
+            const size_t rounds = size_t(std::count(seen.begin(), seen.end(), Wire(NotifyId::RoundInfo)));
+            if (rounds == otherRounds) return;
+            otherRounds = rounds;
+            Bytes on(24, 0);  // the chair's own auto-play switch: sender, type, payload length, chair
+            put(on, 4, kOther);
+            put(on, 8, 19840329);
+            put(on, 16, 4);
+            put(on, 20, 0);
+            request(REQ_GAME_MSG, on, 0);
+        };
+        ASSERT_TRUE(connectOther());
+        ASSERT_EQ(enterOther(0, 0), RC_ENTER_TABLE_RECORD);
+        ASSERT_EQ(request(REQ_START_GAME_CHECKED, Bytes(32, 0)), RC_SUCCESS);
+        ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+        ASSERT_TRUE(PumpUntil([&] { return Board().results.size() == 1; }, 60000));
+
+        // The next round is kept in play: its settlement waits for the database, held by another
+        // connection as a slow disk would.
+        testutil::DatabaseWriteLock held((m_home / "kwzp_server.db").string());
+        ASSERT_TRUE(held.Held());
+        other->Disconnect();
+        ASSERT_TRUE(PumpUntil([&] { return !View().left.empty() && View().left.back() == int(kOther); }, 10000));
+        ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+        ASSERT_TRUE(PumpUntil([&] { return Board().roundInfos == 2; }, 20000));
+        ASSERT_TRUE(connectOther());
+        EXPECT_EQ(enterOther(0, 0), RC_GAME_RUNNING);
+        held.Release();
+        ASSERT_TRUE(PumpUntil([&] { return Board().results.size() == 2; }, 60000));
+        ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+        Pump(300);
+        EXPECT_EQ(Board().roundInfos, 2);  // the computer player waits for the player it holds the chair for
+
+        const size_t seatedBefore = View().seated.size();
+        ASSERT_EQ(enterOther(k.table, k.chair), RC_ENTER_TABLE_RECORD);
+        if (k.table == 0) {
+            ASSERT_EQ(request(REQ_START_GAME_CHECKED, Bytes(32, 0)), RC_SUCCESS);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return Board().roundInfos == 3; }, 20000)) << "the user's next round did not start";
+        if (k.table == 0) {
+            const std::vector<int> seated(View().seated.begin() + std::ptrdiff_t(seatedBefore), View().seated.end());
+            EXPECT_EQ(seated, (std::vector<int>{-kRobotAtChair0, int(kOther)}));
+        }
+        afterPump = nullptr;
+        other->Disconnect();
+        m_app->Connection().Disconnect();
+        StopServer();
+        netevent::TakeNetEvents(100000, 0);
+        MakeApp();
+        otherIds.clear();
+        ids.clear();
+    }
 }
 
 }  // namespace
