@@ -336,15 +336,9 @@ public:
     // the deal end at once, and their late ends deal nothing over it. Each move's handler calls it
     // first; this game's board does it (CKwzpBoard).
     virtual void FinishDealNow() {}
-    // The round's own timers and animations (see RoundActions): started through these, they are
-    // cancelled with the table they act on.
-    uint64_t StartRoundTimer(uint32_t ms, const ObjectEvent* notify) {
-        return m_roundActions.Keep(StartTimer(ms, notify));
-    }
-    uint64_t StartRoundDelay(uint32_t ms, const ObjectEvent* notify) {
-        return m_roundActions.Keep(StartDelay(ms, notify));
-    }
-    uint64_t KeepRoundAction(uint64_t id) { return m_roundActions.Keep(id); }
+    // The round's own timers and animations (see RoundActions): started through Round().Start,
+    // they are cancelled with the table they act on.
+    RoundActions& Round() { return m_roundActions; }
     // The table is replaced (a new round, a restored table, a replay rebuilt from its start):
     // nothing the round before it started plays over it. Its timers and tile glides are
     // cancelled, the dice and a deal under way stop, the sort sweep and the joker flash go.
@@ -387,7 +381,7 @@ protected:
 
     BoardGeometry m_geometry{*this};
     TilePool m_tilePool;
-    RoundActions m_roundActions;
+    RoundActions m_roundActions{*this};
     CKwzpCardLayer* m_handSlots[kSeats][kHandSlots] = {};
     std::array<CPlayerBoard*, kSeats> m_playerBoards{};
     std::unique_ptr<BoardRequests> m_requests;

@@ -17,7 +17,7 @@ constexpr uint32_t kTingPhaseDelayMs = 300;
 
 void CMahjongBoard::ScheduleTingPhase() {
     const ObjectEvent ev = MakeObjectEvent(GetId(), Wire(BoardEvent::TingPhase), 0, 0);
-    StartRoundTimer(kTingPhaseDelayMs, &ev);
+    Round().Start(&SceneObject::StartTimer, kTingPhaseDelayMs, &ev);
 }
 
 void CMahjongBoard::StartPlay() {

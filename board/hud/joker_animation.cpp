@@ -50,5 +50,5 @@ void CMahjongBoard::PlayJokerAnimation() {
     if (m_jokerDisplay->GetFrameCount() > 1)
         Animate(m_jokerDisplay, 1, -1, 0, 0, &done);
     else
-        StartRoundTimer(kStillJokerMs, &done);
+        Round().Start(&SceneObject::StartTimer, kStillJokerMs, &done);
 }

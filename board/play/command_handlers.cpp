@@ -42,7 +42,7 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         Clock().SetClockDirection(0);
         SetSelectionMode(100);
         const ObjectEvent over = MakeObjectEvent(GetId(), Wire(BoardEvent::OpeningTingTimeOver), 0, 0);
-        StartRoundDelay(static_cast<uint32_t>(seconds) * 1000u + 2000u, &over);
+        Round().Start(&SceneObject::StartDelay, static_cast<uint32_t>(seconds) * 1000u + 2000u, &over);
         if (!IsLookOn()) {
             HandSort().SortHandAnimated();
             SendOpeningTing(0);

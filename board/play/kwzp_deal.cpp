@@ -28,11 +28,11 @@ void KwzpDeal::StartDealAnimation() {
             b.m_handSlots[s][0]->m_seat = s;
         }
         const ObjectEvent ev = MakeObjectEvent(b.GetId(), Wire(BoardEvent::DealSeat), s, 0);
-        b.StartRoundDelay(static_cast<uint32_t>(i) * 500, &ev);
+        b.Round().Start(&SceneObject::StartDelay, static_cast<uint32_t>(i) * 500, &ev);
         s = (s + 3) % 4;
     }
     const ObjectEvent done = MakeObjectEvent(b.GetId(), Wire(BoardEvent::DealDone), 0, 0);
-    b.StartRoundDelay(static_cast<uint32_t>(b.m_chairCount) * 500, &done);
+    b.Round().Start(&SceneObject::StartDelay, static_cast<uint32_t>(b.m_chairCount) * 500, &done);
 }
 
 void KwzpDeal::ShowHands() {

@@ -56,7 +56,7 @@ int CKwzpBoard::CatchCard() {
         t->Refresh();
         if (Tiles().IsJoker(t->m_tile)) t->ResetPicture();
         const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::DrawnTileCheck), 0, 0);
-        KeepRoundAction(GlideTo(t, x, y, 4.0, 1.0, 0.0, &done));
+        Round().Start(&SceneObject::GlideTo, t, x, y, 4.0, 1.0, 0.0, &done);
     }
     if (!watching && !HandTiles().RestrictToFlowers()) {
         BeforeOwnTurnChecks();
@@ -188,7 +188,7 @@ int CMahjongBoard::LayOutFlower(int slot) {
     std::copy(reply, reply + 8, self->m_flowerReply.begin());
     const ObjectEvent ev = MakeObjectEvent(GetId(), Wire(BoardEvent::FlowerReplacement),
                                            reinterpret_cast<intptr_t>(self->m_flowerReply.data()), 0);
-    StartRoundDelay(200, &ev);
+    Round().Start(&SceneObject::StartDelay, 200, &ev);
     return 1;
 }
 
@@ -222,7 +222,7 @@ int CKwzpBoard::MakeGangOnDiscard() {
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
         MakeObjectEvent(GetId(), Wire(BoardEvent::GangReplacement), reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
-    StartRoundDelay(200, &ev);
+    Round().Start(&SceneObject::StartDelay, 200, &ev);
     return 1;
 }
 
@@ -250,7 +250,7 @@ int CKwzpBoard::MakeConcealedGang(int tile) {
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
         MakeObjectEvent(GetId(), Wire(BoardEvent::GangReplacement), reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
-    StartRoundDelay(200, &ev);
+    Round().Start(&SceneObject::StartDelay, 200, &ev);
     return 1;
 }
 
@@ -312,7 +312,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
         MakeObjectEvent(GetId(), Wire(BoardEvent::GangReplacement), reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
-    StartRoundDelay(200, &ev);
+    Round().Start(&SceneObject::StartDelay, 200, &ev);
     return 1;
 }
 

@@ -27,7 +27,7 @@ void CMahjongBoard::ResetSeats() {
 }
 
 void CMahjongBoard::CancelRoundActions() {
-    m_roundActions.CancelAll(*this);
+    m_roundActions.CancelAll();
     // A throw still rolling must not deal over the table that replaces it (a table state that
     // arrives during the dice); the dice go with it, and a deal under way is not ended.
     ++m_diceThrow;

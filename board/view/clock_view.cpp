@@ -64,7 +64,8 @@ void ClockView::TurnClockHand(int from, int to) {
     }
     const ObjectEvent ev = MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::ClockStep),
                                            reinterpret_cast<intptr_t>(m_clockSteps.data()), 0);
-    m_board.RepeatEvent(100, steps, &ev);
+    // A round's action: a table that replaces the round stops the steps of its pointer.
+    m_board.Round().Start(&SceneObject::RepeatEvent, 100, steps, &ev);
 }
 
 void ClockView::StepClockHand(int32_t* steps) {

@@ -29,11 +29,11 @@ void DealView::StartDealAnimation() {
             if (b.m_handSlots[s][k]) b.m_handSlots[s][k]->m_present = 1;
         if (s == dealerSeat && b.m_handSlots[s][0]) b.m_handSlots[s][0]->m_present = 1;
         const ObjectEvent ev = MakeObjectEvent(b.GetId(), Wire(BoardEvent::DealSeat), s, 0);
-        b.StartRoundDelay(static_cast<uint32_t>(i) * 500, &ev);
+        b.Round().Start(&SceneObject::StartDelay, static_cast<uint32_t>(i) * 500, &ev);
         s = b.Seats().NextSeat(s);
     }
     const ObjectEvent done = MakeObjectEvent(b.GetId(), Wire(BoardEvent::DealDone), 0, 0);
-    b.StartRoundDelay(static_cast<uint32_t>(b.m_chairCount) * 500, &done);
+    b.Round().Start(&SceneObject::StartDelay, static_cast<uint32_t>(b.m_chairCount) * 500, &done);
 }
 
 void DealView::FillDrawnSlot0(int s) {

@@ -70,13 +70,13 @@ void DiceView::PostDiceSteps(int pairs) {
     if (pairs == 2) {
         const ObjectEvent pause =
             MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::DiceFirstPair), 0, m_board.m_diceThrow);
-        m_board.StartRoundTimer(kDicePauseMs, &pause);
+        m_board.Round().Start(&SceneObject::StartTimer, kDicePauseMs, &pause);
         m_board.NextGroup();
         animatePair(2);
         m_board.NextGroup();
     }
     const ObjectEvent done = MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::DiceDone), pairs, m_board.m_diceThrow);
-    m_board.StartRoundTimer(kDicePauseMs, &done);
+    m_board.Round().Start(&SceneObject::StartTimer, kDicePauseMs, &done);
     m_board.EndGroup();
 }
 

@@ -200,6 +200,38 @@ TEST_P(ReplayPaths, QuickStepsBackThenReplayAndQuickStepsShowTheTableOfSlowSteps
     ShowsTheSlowTables(Describe(path) + ", then next x3 slowly and x5 quickly", 0);
 }
 
+// 上一步 just after a step that turns the pointer, pressed at once or clicked 100 ms later (handled
+// inside an update, between two steps of the pointer): the table rebuilt without that step shows
+// the pointer of slow steps, not the turn the step began. At the first two records of the file
+// whose slow step moves the pointer from one seat to another.
+TEST_P(ReplayPaths, StepBackWhileThePointerTurnsShowsThePointerOfSlowSteps) {
+    const auto pointerAt = [this](uint32_t at) {
+        const std::string& view = slow[at];
+        return std::stoi(view.substr(view.rfind("pointer ") + 8));
+    };
+    std::vector<uint32_t> turning;
+    for (uint32_t at = 1; at < replay->Image().RecordCount() && turning.size() < 2; ++at)
+        if (pointerAt(at - 1) >= 0 && pointerAt(at) >= 0 && pointerAt(at) != pointerAt(at - 1)) turning.push_back(at);
+    ASSERT_EQ(turning.size(), 2u);
+    struct Back {
+        uint32_t gapMs;
+        bool clicked;
+    };
+    for (uint32_t at : turning)
+        for (const Back back : {Back{0, false}, Back{100, true}}) {
+            ASSERT_TRUE(replay->LoadFile(file));
+            const auto opened = static_cast<int>(replay->GetRecordIndex());
+            const std::vector<Move> path = {{Move::Next, static_cast<int>(at) - 1 - opened, 50, 0},
+                                            {Move::Wait, 1, replaytest::kSettleMs, 0},
+                                            {Move::Next, 1, back.gapMs, 0},
+                                            {Move::Previous, 1, 0, 0, back.clicked}};
+            Walk(path, false);
+            if (HasFatalFailure()) return;
+            ASSERT_EQ(replay->GetRecordIndex(), at - 1) << Describe(path);
+            ShowsTheSlowTables(Describe(path), 0);
+        }
+}
+
 // 重播, a gap, 重播 clicked, and quick steps on: the second rebuild is handled inside an update,
 // where whatever the first table's dice and deal have due in it would run after the rebuild. At
 // every gap across the dice and the deal (10 ms apart, as the engine's updates are), the table is

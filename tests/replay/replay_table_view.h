@@ -8,11 +8,19 @@
 #include <vector>
 
 #include "board/kwzp_board.h"
+#include "board/view/clock_view.h"
+#include "engine/core/picture_entity.h"
 
 namespace replaytest {
 
+// The turn pointer's direction as drawn (2 x seat; -1 while it is hidden).
+inline int PointerView(CKwzpBoard* board) {
+    PictureEntity* hand = board->Clock().ClockHand();
+    return hand && hand->IsActive() ? static_cast<int>(hand->GetCurrentFrame()) : -1;
+}
+
 // The standing tiles (-1 a back), the melds' tiles with their kind, the laid-down tiles, the
-// discards, and the wall's count.
+// discards, the wall's count and the turn pointer.
 inline std::string TableView(CKwzpBoard* board) {
     std::vector<int32_t> standing[4], laid[4], discards[4];
     std::vector<std::pair<int32_t, int>> melds[4];
@@ -50,6 +58,7 @@ inline std::string TableView(CKwzpBoard* board) {
         for (int32_t t : discards[s]) out << ' ' << t;
         out << "\n";
     }
+    out << "pointer " << PointerView(board) << "\n";
     return out.str();
 }
 

@@ -65,13 +65,37 @@ class TableReplacedInAnUpdate : public replaytest::LiveTable<ClaimApp> {
 protected:
     TableReplacedInAnUpdate() : LiveTable({"kwzp-replaced", "replaced", "replaced", 4}) { settleMs = 0; }
 
-    // A client at the table with the round before at the moment `ticks` updates before its action
-    // is due (ticks counted from the set-up's end).
-    void StartOldRound(Due due) {
+    // A client at the table, and the courier that hands it notifications inside an update.
+    void StartClient() {
         Start(false);
         if (HasFatalFailure()) return;
         courier = new Courier;
         scene->AddObject(courier, root);
+    }
+    // The notification handed over now, between two updates (answers 0); or inside the next update
+    // that takes the courier's event from the engine's queue (answers the updates run: 1 unless the
+    // queue was full of what the table before posted).
+    int Deliver(uint32_t id, const Bytes& record, bool insideAnUpdate) {
+        if (!insideAnUpdate) {
+            Live(id, record);
+            return 0;
+        }
+        courier->deliver = [this, id, record] { Live(id, record); };
+        const ObjectEvent ev = MakeObjectEvent(courier->GetId(), kHandOver, 0, 0);
+        scene->PostEventCopy(&ev);
+        int updates = 0;
+        while (courier->deliver && updates < 10) {
+            Run(10);
+            ++updates;
+        }
+        EXPECT_EQ(courier->deliver, nullptr);
+        return updates;
+    }
+    // A client at the table with the round before at the moment `ticks` updates before its action
+    // is due (ticks counted from the set-up's end).
+    void StartOldRound(Due due) {
+        StartClient();
+        if (HasFatalFailure()) return;
         Live(kRoundInfo, replaytest::RoundStart(kOldHand));
         if (due == Due::DealEnd) return;
         Run(9000);  // the dice, the deal and the start of the opening ting phase
@@ -126,15 +150,13 @@ protected:
         const uint32_t id = r == Replacement::NextRound ? kRoundInfo : kTableState;
         const Bytes record = Record(r);
         const size_t askedBefore = app->connection.asked.size();
-        if (insideAnUpdate) {
-            courier->deliver = [&] { Live(id, record); };
-            const ObjectEvent ev = MakeObjectEvent(courier->GetId(), kHandOver, 0, 0);
-            scene->PostEventCopy(&ev);
-        } else {
-            Live(id, record);
-        }
-        Run(10);  // the update in which the round before has its action due
-        EXPECT_EQ(courier->deliver, nullptr);
+        // The update in which the round before has its action due (the one that handled the
+        // notification when it came inside an update).
+        const int updates = Deliver(id, record, insideAnUpdate);
+        if (insideAnUpdate)
+            EXPECT_EQ(updates, 1);
+        else
+            Run(10);
         Run(8000);
         std::string out = TableView(board) + "asked since:";
         for (size_t i = askedBefore; i < app->connection.asked.size(); ++i)
@@ -164,6 +186,37 @@ TEST_F(TableReplacedInAnUpdate, NothingOfTheRoundBeforeRunsOverTheNewTable) {
             EXPECT_EQ(inside, between);
         }
     }
+}
+
+// The round before turns the pointer with a discard (two steps of 100 ms), and the restored table
+// arrives while it turns: 0, 100 or 200 ms after the discard, between two updates or inside one.
+// The pointer shows the restored table's turn, as drawn.
+TEST_F(TableReplacedInAnUpdate, ARestoredTableShowsItsOwnTurnOnThePointerWhileTheOldOneTurns) {
+    const Bytes restored = Record(Replacement::RestoredTable);
+    constexpr int kTurnChair = 2;           // the restored table's current chair
+    constexpr int kSpareTile = T(1, 6, 1);  // on no hand, meld or discard of that table
+    const auto pointer = [this] { return replaytest::PointerView(board); };
+    for (uint32_t gap : {0u, 100u, 200u})
+        for (bool inside : {false, true}) {
+            SCOPED_TRACE("restored " + std::to_string(gap) + " ms after the discard, " +
+                         (inside ? "inside an update" : "between updates"));
+            StartClient();
+            if (HasFatalFailure()) return;
+            Live(kTableState, restored);
+            Run(500);
+            const int turn = 2 * board->Seats().ChairToSeat(kTurnChair);
+            ASSERT_EQ(pointer(), turn);
+            // The current chair discards: the pointer turns to the next chair's seat.
+            Live(kThrown, RecordWords(54, {{1, kTurnChair}, {21, kSpareTile}}));
+            ASSERT_NE(board->Clock().GetClockTarget(), turn);
+            // Inside an update: the one at that gap (the first after the discard for 0 ms).
+            Run(inside ? std::max(gap, 10u) - 10 : gap);
+            Deliver(kTableState, restored, inside);
+            Run(1000);
+            EXPECT_EQ(pointer(), turn);
+            EXPECT_EQ(board->m_roundState[CMahjongBoard::RS_CLOCK_SHOWN], turn);
+            Stop();
+        }
 }
 
 }  // namespace
