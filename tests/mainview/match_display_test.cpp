@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "board/windows/result_board.h"
 #include "match_fixture.h"
 
 namespace {
@@ -337,20 +338,39 @@ public:
 };
 
 // Each knock-out round is played on a new table: the board is told to reset for it (80000107)
-// before it hears of the round (80000002).
-TEST_F(MatchDisplayTest, KnockOutRoundResetsTheBoardForItsNewTable) {
+// before it hears of the round (80000002); but a round result window still shown stays up to be
+// read (the next round's information clears the table).
+TEST_F(MatchDisplayTest, KnockOutRoundResetsTheBoardForItsNewTableUnlessAResultIsRead) {
+    AddPicture("bit_Result_BK", 640, 420, 1);
+    AddPicture("btn_ResultOK", 80, 30, 4);
     MakeView();
     auto* board = new EventBoard;
     view->SetMainGame(board, nullptr);
+    auto* window = new CKwzpResultBoard;
+    root->AddChild(window);
+    ASSERT_EQ(view->FindObjectByName("GameResult"), window);
     EnterMatch(500, 0);
     auto table =
         MatchRecord(244 + 288, {{0, 300}, {4, 9}, {8, 3}, {12, 1}, {224, 2}, {244, 1001}}, {{244 + 20, "自己"}});
-    Notify(211150, table);
-    const auto reset = std::find(board->codes.begin(), board->codes.end(), 80000107u);
-    const auto round = std::find(board->codes.begin(), board->codes.end(), 80000002u);
-    ASSERT_NE(reset, board->codes.end());
-    ASSERT_NE(round, board->codes.end());
-    EXPECT_LT(reset, round);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "a result window shown" : "no result window");
+        if (shown) {
+            window->MoveTo(512, 384);
+            Show(window);
+        }
+        board->codes.clear();
+        Notify(211150, table);
+        const auto reset = std::find(board->codes.begin(), board->codes.end(), 80000107u);
+        const auto round = std::find(board->codes.begin(), board->codes.end(), 80000002u);
+        ASSERT_NE(round, board->codes.end());
+        if (shown) {
+            EXPECT_EQ(reset, board->codes.end());
+            EXPECT_TRUE(window->IsActive());
+        } else {
+            ASSERT_NE(reset, board->codes.end());
+            EXPECT_LT(reset, round);
+        }
+    }
 }
 
 }  // namespace
