@@ -24,6 +24,7 @@
 #include "panels/chat/chat_view.h"
 #include "engine/widgets/skin/face_page.h"
 #include "engine/widgets/skin/splitter_bar.h"
+#include "panels/lists/match_list_bar.h"
 #include "panels/lists/user_list_block.h"
 #include "panels/safebox/num_keypad_dlg.h"
 #include "replay/game_replay.h"
@@ -353,6 +354,9 @@ private:
                     for (const std::string& body : card->GetLines()) text += "cardline " + Hex(body) + "\n";
                 }
             }
+            // The match list's header line (its markup, GBK): "matchstatus HEX".
+            if (auto* bar = dynamic_cast<CMatchListBar*>(e); bar && !bar->GetStatusLine().empty())
+                text += "matchstatus " + Hex(bar->GetStatusLine()) + "\n";
             if (auto* advert = dynamic_cast<CAdvertBar*>(e)) AppendScorePage(advert, &text);
             // A replay's place: "replay NEXT COUNT", at its end when NEXT is COUNT.
             if (auto* replay = dynamic_cast<CGameReplay*>(e); replay && replay->Image().IsLoaded()) {

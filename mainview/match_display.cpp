@@ -502,9 +502,13 @@ void MatchDisplay::ShowEliminationRound() {
         m_view.StartTimer(kRoundTextMs, &hide);
     }
     if (LayoutObject* board = m_view.GetMainGame()) {
-        // Each knock-out round is played on a new table: the last one's round goes first.
-        const ObjectEvent reset = MakeObjectEvent(0, Wire(UiEvent::BoardTableReset), 0, 0);
-        board->HandleEvent(&reset);
+        // Each knock-out round is played on a new table: the last one's round goes first, unless
+        // its result window is still read (the next round's information clears the table then).
+        SceneEntity* result = m_view.FindObjectByName(kRoundResultName);
+        if (!result || !result->IsActive()) {
+            const ObjectEvent reset = MakeObjectEvent(0, Wire(UiEvent::BoardTableReset), 0, 0);
+            board->HandleEvent(&reset);
+        }
         const ObjectEvent ev = MakeObjectEvent(0, Wire(UiEvent::BoardEliminationRound), 0, 0);
         board->HandleEvent(&ev);
     }

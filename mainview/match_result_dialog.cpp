@@ -22,7 +22,6 @@ namespace {
 // ends: the dimming goes over it and the dialog over both, or its rows cover the dialog.
 constexpr double kMaskDepth = 60000.5, kDialogDepth = 60001.0;
 
-constexpr const char* kRoundResultName = "GameResult";
 // Record offsets.
 constexpr size_t kUserId = 12;
 constexpr size_t kRankValue = 16;

@@ -22,6 +22,8 @@ class SurfaceEntity;
 // The result record: what the dialog reads ends with the next level's target.
 constexpr uint32_t kMatchResultMinBytes = 192;
 constexpr size_t kMatchResultKeptBytes = 172;
+// The game board's round result window, by its object name.
+constexpr const char* kRoundResultName = "GameResult";
 
 // The award lines of the text view, in order.
 Markup MatchResultLines(int awardId, const std::string& awardText, int silver, int tickets, int levelScore);

@@ -99,6 +99,8 @@ public:
     // A live notification about to be handled: a round the client joined mid-way starts its
     // recording here, from the table snapshot the client holds before the notification changes it.
     void OnLiveNotifyBefore(uint32_t id);
+    // Starts the recording of a round joined mid-way from the table snapshot the client holds.
+    void StartFromStoredTable();
     // An own move the live table made (RecordOwnMove): recorded after the notification being
     // handled, if any, as the live table showed it after that notification's handler.
     void RecordOwnMove(uint32_t id, const uint8_t* data, uint32_t length) override;

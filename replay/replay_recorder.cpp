@@ -210,6 +210,11 @@ void CGameReplay::OnLiveNotify(uint32_t id, const uint8_t* data, uint32_t length
         StartRecording();
         WriteTableBlock();
     }
+    if (id == kTableStateId && !m_recording) {
+        // The round joined mid-way starts from this table, which the file carries as its snapshot.
+        StartFromStoredTable();
+        return;
+    }
     if (!m_recording) return;
     AppendRecord(id, data, length);
     FlushHeldMoves();
@@ -220,10 +225,16 @@ void CGameReplay::OnLiveNotifyBefore(uint32_t id) {
     // Moves held from a notification whose end was never reported go in before this one.
     FlushHeldMoves();
     m_handlingLive = true;
+    // A round's own start records itself; its end has nothing left to record. A table snapshot
+    // (a match player back mid-round) starts the recording once it is stored: the table kept
+    // until then is empty or another round's.
+    if (id == kReplayRoundStartId || id == kReplayRoundEndId || id == kTableStateId) return;
+    StartFromStoredTable();
+}
+
+void CGameReplay::StartFromStoredTable() {
     CGameApp* app = App();
     if (!app || m_recording || app->IsReplayMode() || app->IsLookOn() || !app->IsGameStarted()) return;
-    // A round's own start records itself; its end has nothing left to record.
-    if (id == kReplayRoundStartId || id == kReplayRoundEndId) return;
     CKwzpGameData* data = app->GetGameData();
     if (!data) return;
     const uint8_t* snapshot = data->GetTableSnapshot();

@@ -503,6 +503,9 @@ int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length) {
         for (int i = 0; i < players; ++i) {
             m_matchPlayers[i].score = AddHeld(r.scoreBefore[i], r.scoreChange[i]);
             m_matchPlayers[i].silver = AddHeld(r.silverBefore[i], r.silverChange[i]);
+            // The arrangement comes once a knock-out round: the rounds played after it are
+            // counted here, so that the match list's header names the round in play.
+            CountHeld(m_matchPlayers[i].played);
         }
     } else {
         const int chairs = ClampCount(GetChairCount(), kSeatCount);

@@ -197,7 +197,13 @@ void CGameSystemBar::ShowTableStart() {
 }
 
 // A client that comes back into a running match: the clock goes on from the match's elapsed time.
-void CGameSystemBar::OnMatchTableSnapshot() {
+void CGameSystemBar::OnMatchTableSnapshot() { ResumeMatchClock(); }
+
+// The enter-match reply stored: a client back between rounds or stages gets no table snapshot,
+// and its clock goes on from the elapsed time the reply carried (nothing before the start).
+void CGameSystemBar::OnMatchInfo() { ResumeMatchClock(); }
+
+void CGameSystemBar::ResumeMatchClock() {
     if (auto* bar = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) bar->ResumeClock();
 }
 void CGameSystemBar::NavigateAdvert() { StartAdvertPage(); }

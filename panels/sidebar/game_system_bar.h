@@ -74,7 +74,7 @@ public:
     // Records come with their length; fields outside it read as 0 or empty.
     virtual void ShowChatLine(const uint8_t* record, size_t length);
     virtual void ShowTableChat(const uint8_t* record, size_t length);
-    virtual void OnMatchInfo() {}
+    virtual void OnMatchInfo();
     // The lists and the advert bar are built by their own panels (panels/system_bar_side_panels.cpp).
     virtual void CreateListPanels();
     virtual void CreateAdvertBar();
@@ -141,6 +141,8 @@ protected:
     int PanelHeight(const char* name, int height) { return FindObjectByName(name) ? height : 0; }
     void ResetScoresAndRefresh();
     void ToPanel(const char* name, uint32_t code, intptr_t p1 = 0, intptr_t p2 = 0);
+    // The match list's clock from the match's elapsed time, when the stored word holds one.
+    void ResumeMatchClock();
 
     // The upper panels (system_bar_side_panels.cpp): each panel's size and place after a layout,
     // the advert page once the visit's data is complete, and the hosts the panels use.

@@ -705,3 +705,37 @@ TEST_F(NotifyTest, MatchRoundAppliesTheArrangement) {
 }
 
 }  // namespace
+
+namespace {
+
+// The arrangement comes when a knock-out round begins: each round settled after it counts in the
+// match players' records, from which the match list's header names the round in play; the next
+// arrangement brings the server's counts again.
+TEST_F(NotifyTest, AMatchRoundsResultCountsTheRoundForTheHeader) {
+    app.SetMatchProgram(1);
+    app.Launch().userId = 1001;
+    auto arrangement = [](int played) {
+        Record r(244 + 2 * 288);
+        r.Word(12, 2).Word(224, 1).Word(244, 1001).Word(244 + 208, played).Word(244 + 288, 1000);
+        return r;
+    };
+    Record result(2276);
+    result.Word(8, 2);  // the match players the result counts
+    std::vector<int> played;
+    auto own = [&] {
+        const GameMatchPlayerRecord* r = app.FindMatchPlayer(1001);
+        played.push_back(r ? r->played : -1);
+    };
+    Send(211150, arrangement(3));
+    own();
+    for (int round = 0; round < 2; ++round) {
+        Send(211040, Record(2340));
+        Send(211080, result);
+        own();
+    }
+    Send(211150, arrangement(4));
+    own();
+    EXPECT_EQ(played, (std::vector<int>{3, 4, 5, 4}));
+}
+
+}  // namespace

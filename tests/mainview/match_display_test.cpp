@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "board/windows/result_board.h"
 #include "match_fixture.h"
 
 namespace {
@@ -337,20 +338,151 @@ public:
 };
 
 // Each knock-out round is played on a new table: the board is told to reset for it (80000107)
-// before it hears of the round (80000002).
-TEST_F(MatchDisplayTest, KnockOutRoundResetsTheBoardForItsNewTable) {
+// before it hears of the round (80000002); but a round result window still shown stays up to be
+// read (the next round's information clears the table).
+TEST_F(MatchDisplayTest, KnockOutRoundResetsTheBoardForItsNewTableUnlessAResultIsRead) {
+    AddPicture("bit_Result_BK", 640, 420, 1);
+    AddPicture("btn_ResultOK", 80, 30, 4);
     MakeView();
     auto* board = new EventBoard;
     view->SetMainGame(board, nullptr);
+    auto* window = new CKwzpResultBoard;
+    root->AddChild(window);
+    ASSERT_EQ(view->FindObjectByName("GameResult"), window);
     EnterMatch(500, 0);
     auto table =
         MatchRecord(244 + 288, {{0, 300}, {4, 9}, {8, 3}, {12, 1}, {224, 2}, {244, 1001}}, {{244 + 20, "自己"}});
-    Notify(211150, table);
-    const auto reset = std::find(board->codes.begin(), board->codes.end(), 80000107u);
-    const auto round = std::find(board->codes.begin(), board->codes.end(), 80000002u);
-    ASSERT_NE(reset, board->codes.end());
-    ASSERT_NE(round, board->codes.end());
-    EXPECT_LT(reset, round);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "a result window shown" : "no result window");
+        if (shown) {
+            window->MoveTo(512, 384);
+            Show(window);
+        }
+        board->codes.clear();
+        Notify(211150, table);
+        const auto reset = std::find(board->codes.begin(), board->codes.end(), 80000107u);
+        const auto round = std::find(board->codes.begin(), board->codes.end(), 80000002u);
+        ASSERT_NE(round, board->codes.end());
+        if (shown) {
+            EXPECT_EQ(reset, board->codes.end());
+            EXPECT_TRUE(window->IsActive());
+        } else {
+            ASSERT_NE(reset, board->codes.end());
+            EXPECT_LT(reset, round);
+        }
+    }
+}
+
+}  // namespace
+
+#include "mainview/board_factory.h"
+#include "panels/lists/match_list_bar.h"
+#include "panels/sidebar/app_system_bar_host.h"
+#include "panels/sidebar/kwzp_system_bar.h"
+#include "support/ink_lines.h"
+
+namespace {
+
+AppSystemBarHost* g_barHost = nullptr;
+
+SystemBarParts RealSystemBar(CGameMainView*) {
+    auto* bar = new CKwzpSystemBar(g_barHost);
+    return {bar, bar};
+}
+
+// Runs what it is handed when the scene delivers its event: inside an update, as the window's
+// messages (a reply, a notification) are handled.
+class Courier : public SceneObject {
+public:
+    static constexpr uint32_t kHandOver = 80007401;
+    uint32_t HandleEvent(const ObjectEvent* ev) override {
+        if (ev && ev->code == kHandOver && deliver) {
+            auto run = std::move(deliver);
+            deliver = nullptr;
+            run();
+            return 1;
+        }
+        return SceneObject::HandleEvent(ev);
+    }
+    std::function<void()> deliver;
+};
+
+// The main view with the real side panel: the match list's header as a player reads it.
+class MatchHeaderTest : public MatchViewTest {
+protected:
+    void SetUp() override {
+        MatchViewTest::SetUp();
+        AddPicture("SystemMatchListBar", 250, 330, 1);
+        AddPicture("digitUserRank", 16, 24, 10);
+        AddPicture("digitUserRest", 12, 18, 10);
+        AddPicture("bitDivision", 10, 24, 1);
+        AddPicture("MatchListBlock", 230, 24, 5);
+        AddPicture("SystemInputBar", 250, 60, 1);
+        barHost = std::make_unique<AppSystemBarHost>(&app);
+        g_barHost = barHost.get();
+        SetSystemBarFactory(&RealSystemBar);
+        MakeView();
+        courier = new Courier;
+        scene->AddObject(courier, root);
+    }
+    void TearDown() override {
+        SetSystemBarFactory(nullptr);
+        MatchViewTest::TearDown();
+        g_barHost = nullptr;
+    }
+    void InAnUpdate(std::function<void()> run) {
+        courier->deliver = std::move(run);
+        const ObjectEvent ev = MakeObjectEvent(courier->GetId(), Courier::kHandOver, 0, 0);
+        scene->PostEventCopy(&ev);
+        Settle();
+        EXPECT_EQ(courier->deliver, nullptr);
+    }
+    CMatchListBar* Header() { return dynamic_cast<CMatchListBar*>(view->FindObjectByName("MatchListBar")); }
+    // The header's line as drawn over the next `ms` (one second's tick draws it once).
+    std::string DrawnHeader(uint32_t ms) {
+        ink::Recording recording;
+        Run(ms);
+        CMatchListBar* bar = Header();
+        if (!bar || !bar->GetStatus()) return "no header";
+        std::string text;
+        for (const ink::DrawnLine& line : ink::LinesIn(bar->GetStatus()->GetPixels())) text += line.text;
+        return text;
+    }
+
+    std::unique_ptr<AppSystemBarHost> barHost;
+    Courier* courier = nullptr;
+};
+
+// A client back in a running match shows the round in play and the match's time counting on
+// from the seconds the enter reply told (3724 s), on one clock: back between rounds (the
+// arrangement, no table), mid-round (a table snapshot too), or before the start (no clock).
+TEST_F(MatchHeaderTest, AComebackShowsTheRoundAndTheMatchClockCountingOn) {
+    ASSERT_NE(Header(), nullptr);
+    // Rounds played: 1; the state's seconds word: minus the seconds the match has run.
+    const auto arrangement = MatchRecord(
+        244 + 288, {{0, 300}, {4, 9}, {8, 3}, {12, 1}, {224, 2}, {244, 1001}, {244 + 208, 1}}, {{244 + 20, "自己"}});
+    const struct {
+        const char* name;
+        int32_t state, seconds;
+        bool arrangement, snapshot;
+        const char* first;
+        const char* later;
+    } cases[] = {
+        {"between rounds", 500, -3724, true, false, "总第02局比赛进行:01小时02分05秒",
+         "总第02局比赛进行:01小时02分07秒"},
+        {"mid-round", 500, -3724, true, true, "总第02局比赛进行:01小时02分05秒", "总第02局比赛进行:01小时02分07秒"},
+        {"before the start", 100, 30, false, false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Header()->StopClock();
+        InAnUpdate([&] { EnterMatch(c.state, c.seconds); });
+        if (c.arrangement) InAnUpdate([&] { Notify(211150, arrangement); });
+        if (c.snapshot) InAnUpdate([&] { Notify(211160, std::vector<uint8_t>(7500, 0)); });
+        EXPECT_EQ(DrawnHeader(1000), c.first);
+        Run(1000);
+        EXPECT_EQ(DrawnHeader(1000), c.later);
+    }
 }
 
 }  // namespace

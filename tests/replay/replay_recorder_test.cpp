@@ -230,10 +230,23 @@ int PresentTiles(CKwzpBoard* board, int seat) {
 
 }  // namespace
 
-TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
+// How a client joining a running round gets its table: with the reply that seats it (stored
+// before any notification), or as a notification after the arrangement that seats it (a match
+// player back mid-round), the table before it empty.
+enum class TableComes { WithTheReply, AsANotification };
+
+class JoinedMidwayTest : public RecorderTest, public ::testing::WithParamInterface<TableComes> {};
+
+INSTANTIATE_TEST_SUITE_P(Both, JoinedMidwayTest,
+                         ::testing::Values(TableComes::WithTheReply, TableComes::AsANotification));
+
+TEST_P(JoinedMidwayTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
     const Bytes snapshot = MidRoundSnapshot();
-    ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(snapshot.data(), snapshot.size()), 1);
-    app->SetGameStarted();  // as the reply that seats the client at a running table leaves it
+    app->SetGameStarted();  // as the reply or the arrangement that seats the client leaves it
+    if (GetParam() == TableComes::WithTheReply)
+        ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(snapshot.data(), snapshot.size()), 1);
+    else
+        Live(211160, snapshot);
     const Seen caught{229160, RecordWords(6, {{0, 2}, {1, 50}, {2, 60}, {5, -1}})};
     Live(caught.id, caught.data);
     EXPECT_TRUE(replay->IsRecording());

@@ -370,8 +370,11 @@ void GameServer::Match::Enter(Event& e) {
     reply.resize(match_entered::BYTES, 0);
     const bool waiting = run.phase == MATCH_SIGNUP;
     PutWord(reply, match_entered::STATE_WORD, waiting ? match_entered::STATE_WAITING : match_entered::STATE_STARTED);
+    // Before the start the seconds to it; once it runs minus the seconds it has run (at least
+    // one), from which a client that comes back sets its match clock going on.
     const int64_t left = std::max<int64_t>(0, (run.startAtMs - NowWallMs() + 999) / 1000);
-    PutWord(reply, match_entered::SECONDS, waiting ? uint32_t(left) : 0);
+    const int64_t elapsed = std::max<int64_t>(1, (NowWallMs() - run.startAtMs) / 1000);
+    PutWord(reply, match_entered::SECONDS, waiting ? uint32_t(left) : uint32_t(int32_t(-elapsed)));
     PutWord(reply, match_entered::SIGNED_UP, uint32_t(SignedUp()));
     PutWord(reply, match_entered::NEXT_TARGET, uint32_t(StandingOf(*entry).nextTarget));
     s.Reply(c, e, RC_MATCH_ENTERED, reply);
@@ -520,15 +523,22 @@ void GameServer::Match::Tick() {
     }
     bool allDone = true;
     for (Slot& slot : slots) {
-        if (slot.done) continue;
         Table& t = *s.m_tables[size_t(slot.table)];
-        if (!t.playing && t.rounds > slot.roundsSeen) RoundDone(slot);
-        if (!slot.done && !t.playing && !t.startPending && now >= slot.retryAt) {
-            // The round did not start (a player left the chair between rounds): seat them again.
-            ClearSlot(slot);
-            SeatSlot(slot);
+        if (!slot.done && !t.playing && t.rounds > slot.roundsSeen) RoundDone(slot);
+        if (slot.done || t.playing || now < slot.readUntil) {
+            // The last round's result is read first, as at any table: then the next round, the
+            // next stage or the match's result.
+            allDone = allDone && slot.done && now >= slot.readUntil;
+            continue;
         }
-        allDone = allDone && slot.done;
+        if (slot.nextPending || (!t.startPending && now >= slot.retryAt)) {
+            // The stage's next round; or one that did not start (a player left the chair between
+            // rounds): the group is seated again, in the arrangement it has.
+            slot.nextPending = false;
+            ClearSlot(slot);
+            SeatSlot(slot, false);
+        }
+        allDone = false;
     }
     if (allDone) CloseStage();
 }
@@ -604,7 +614,7 @@ void GameServer::Match::StartStage() {
         return;
     }
     for (Slot& slot : slots)
-        if (!slot.done) SeatSlot(slot);
+        if (!slot.done) SeatSlot(slot, true);
     for (Slot& slot : slots)
         for (uint32_t user : slot.users) {
             const MatchEntry* e = Find(user);
@@ -613,7 +623,7 @@ void GameServer::Match::StartStage() {
         }
 }
 
-void GameServer::Match::SeatSlot(Slot& slot) {
+void GameServer::Match::SeatSlot(Slot& slot, bool arrange) {
     Table& t = *s.m_tables[size_t(slot.table)];
     for (int chair = 0; chair < kChairs && size_t(chair) < slot.users.size(); ++chair) {
         const uint32_t user = slot.users[size_t(chair)];
@@ -650,6 +660,9 @@ void GameServer::Match::SeatSlot(Slot& slot) {
     slot.roundsSeen = t.rounds;
     slot.retryAt = NowMs() + 2000;
     t.startPending = true;
+    // A knock-out round's arrangement comes when it begins (a client that comes back gets it
+    // then): the stage's later rounds are played in it.
+    if (!arrange) return;
     const Bytes arrangement = TableRecord(slot);
     for (int chair = 0; chair < kChairs; ++chair)
         if (t.seats[chair].conn) s.Notify(*t.seats[chair].conn, NTF_MATCH_ROUND, arrangement);
@@ -685,23 +698,21 @@ void GameServer::Match::RoundDone(Slot& slot) {
     if (!store.RecordRound(run, deltas))
         std::fprintf(stderr, "kwzp_server: match %d: a round of table %d was not stored\n", run.matchId, t.number);
     store.Entries(run, &entries);
-    const std::vector<uint32_t> humans = [&] {
-        std::vector<uint32_t> v;
-        for (int chair = 0; chair < kChairs; ++chair)
-            if (t.seats[chair].conn) v.push_back(t.seats[chair].userId);
-        return v;
-    }();
-    ClearSlot(slot);
-    // Each player's card again, with this round in its record.
-    for (uint32_t user : humans)
-        if (const MatchEntry* e = Find(user)) NotifyUser(user, NTF_MATCH_PLAYERS, CardRecord(*e));
+    // The players keep their chairs while they read the result (the card comes when a client
+    // asks for it: pushed, it would dock over the next round's table).
     NotifyAll(NTF_MATCH_RANKING, RankingRecord());
+    slot.readUntil = NowMs() + uint64_t(std::max(0, s.m_options.readyWaitMs));
+    slot.roundsSeen = t.rounds;
+    // Meanwhile the table does not start a round of its own: its computer players wait.
+    for (Seat& seat : t.seats)
+        if (seat.kind == SEAT_ROBOT) seat.ready = false;
 
     const MatchEntry* first = Find(slot.users.front());
     if (first && first->stageRounds < std::max(1, s.m_options.matchRounds)) {
-        SeatSlot(slot);
+        slot.nextPending = true;
         return;
     }
+    ClearSlot(slot);
     slot.done = true;
     int playing = 0;
     for (const Slot& k : slots) playing += !k.done;

@@ -110,6 +110,8 @@ struct GameServer::Match {
         bool done = false;            // the stage's rounds are played
         bool seated = false;          // its group has been seated in this stage
         uint64_t retryAt = 0;         // when a round that would not start is tried again
+        uint64_t readUntil = 0;       // the last round's result is read until then
+        bool nextPending = false;     // the stage's next round is seated once it is read
     };
 
     bool Open(const std::string& dbPath);
@@ -126,7 +128,7 @@ struct GameServer::Match {
     // Phases.
     void Begin();
     void StartStage();
-    void SeatSlot(Slot& slot);
+    void SeatSlot(Slot& slot, bool arrange);
     void ClearSlot(Slot& slot);
     void RoundDone(Slot& slot);
     void CloseStage();

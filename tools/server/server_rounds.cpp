@@ -556,12 +556,13 @@ void GameServer::AnnounceRound(Table& t, RoundRecord&& record, const std::array<
         m_stats.resultsPrint += print;
     }
     NotifyTable(t, NTF_ROUND_RESULT, result);
-    // Players whose client left give their chairs back; the others start again themselves.
+    // Players whose client left give their chairs back; the others start again themselves. A
+    // match player keeps its chair (played for) while the stage lasts: the match seats its table.
     bool changed = false;
     for (int c = 0; c < kChairs; ++c) {
         Seat& s = t.seats[c];
         if (s.kind != SEAT_HUMAN) continue;
-        if (!s.conn) {
+        if (!s.conn && !t.match) {
             if (!t.robotTable && m_options.fillWaitMs >= 0) t.holds[c] = Table::ChairHold{s.userId};
             EmptyChair(t, c);
             changed = true;

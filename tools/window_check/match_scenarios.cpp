@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +28,8 @@ constexpr int kStepPaceMs = 1500, kRoundStartMs = 7000;
 // the quick path goes past the record it returns to before stepping back.
 constexpr int kQuickPressMs = 80, kQuickerPressMs = 50, kQuickPauseMs = 1500, kQuickAhead = 12, kQuickBack = 8;
 constexpr int kMatchOver = 2;
+// Long enough to read a round's result (the server gives it its ready wait).
+constexpr double kMatchResultReadS = 3.0;
 
 double Seconds(uint64_t since) { return double(plat::SteadyMs() - since) / 1000.0; }
 
@@ -94,7 +97,79 @@ std::vector<int> HandCodes(const WindowMap& map) {
     return codes;
 }
 
+bool ParseMatchHeader(const std::string& line, int* round, int* seconds) {
+    std::string plain;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '<') {
+            const size_t end = line.find('>', i);
+            if (end == std::string::npos) return false;
+            i = end;
+            continue;
+        }
+        plain += line[i];
+    }
+    const size_t at = plain.find("总第");
+    if (at == std::string::npos) return false;
+    std::vector<int> numbers;
+    for (size_t i = at; i < plain.size();) {
+        if (plain[i] < '0' || plain[i] > '9') {
+            ++i;
+            continue;
+        }
+        int n = 0;
+        for (; i < plain.size() && plain[i] >= '0' && plain[i] <= '9'; ++i) n = n * 10 + (plain[i] - '0');
+        numbers.push_back(n);
+    }
+    if (numbers.size() != 4) return false;
+    *round = numbers[0];
+    *seconds = numbers[1] * 3600 + numbers[2] * 60 + numbers[3];
+    return true;
+}
+
+namespace {
+
+// The header the first run saw before it left: round, seconds and the wall clock then.
+struct StayedHeader {
+    int round = 0, seconds = 0;
+    long long wall = 0;
+};
+
+// The comeback's header: within 30 s the round the players who stayed saw and the match's
+// seconds counted on from theirs, and counting. Shot: "06-comeback-header".
+bool CheckComebackHeader(const MatchHooks& h) {
+    StayedHeader stayed;
+    {
+        std::ifstream in(h.comeBackFile);
+        if (!(in >> stayed.round >> stayed.seconds >> stayed.wall))
+            return h.fail("no header of the first run in " + h.comeBackFile);
+    }
+    int round = 0, seconds = 0;
+    if (!WaitFor(
+            h, "match header after the comeback",
+            [&](const WindowMap& m) { return ParseMatchHeader(m.matchStatus, &round, &seconds); }, 30))
+        return false;
+    const long long ran = (long long)std::time(nullptr) - stayed.wall;
+    if (round != stayed.round)
+        return h.fail("the comeback's header names round " + std::to_string(round) + ", the player who stayed saw " +
+                      std::to_string(stayed.round));
+    if (std::abs(seconds - (stayed.seconds + ran)) > 3)
+        return h.fail("the comeback's match clock shows " + std::to_string(seconds) + " s, the match has run " +
+                      std::to_string(stayed.seconds + ran) + " s");
+    Sleep(2200);
+    int later = 0;
+    if (!h.refresh() || !ParseMatchHeader(h.map().matchStatus, &round, &later) || later < seconds + 1)
+        return h.fail("the comeback's match clock does not count on");
+    h.shot("06-comeback-header");
+    std::printf("window check: the comeback's header names round %d and the match clock counts on from %d s\n", round,
+                seconds);
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
 bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user, int timeoutS) {
+    if (h.resume) return CheckComebackHeader(h) && PlayMatchRounds(h, db, matchId, user, timeoutS);
     if (!WaitFor(
             h, "match sign-up button", [](const WindowMap& m) { return m.Button(kSignUp) != nullptr; }, 90))
         return false;
@@ -118,18 +193,54 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
     h.shot("02-match-list");
     std::printf("window check: match %d: signed up\n", matchId);
     std::fflush(stdout);
+    return PlayMatchRounds(h, db, matchId, user, timeoutS);
+}
 
-    // The match: its rounds are played from the window until the result dialog shows.
+bool PlayMatchRounds(const MatchHooks& h, const std::string& db, int matchId, int user, int timeoutS) {
+    // The match: its rounds are played from the window until the result dialog shows; each
+    // round's result window is left up and watched until something takes its place.
     const uint64_t start = plat::SteadyMs();
     bool roundShot = false;
-    int moves = 0;
+    int moves = 0, windows = 0;
+    uint64_t resultSince = 0;
+    auto resultGone = [&]() {
+        const double shown = Seconds(resultSince);
+        resultSince = 0;
+        ++windows;
+        if (shown < kMatchResultReadS)
+            return h.fail("round result window " + std::to_string(windows) + " was up only " + std::to_string(shown) +
+                          " s");
+        std::printf("window check: round result window %d was up %.1f s\n", windows, shown);
+        std::fflush(stdout);
+        return true;
+    };
     while (true) {
         if (!h.refresh()) return false;
         const WindowMap& m = h.map();
+        const bool result = m.Named("GameResult") != nullptr;
+        if (result && !resultSince) resultSince = plat::SteadyMs();
+        if ((!result || ShowsMatchResult(m)) && resultSince && !resultGone()) return false;
         if (ShowsMatchResult(m)) break;
         if (h.stopEarly && h.stopEarly()) return true;
         if (Seconds(start) > timeoutS)
             return h.fail("no match result dialog within " + std::to_string(timeoutS) + " s of the sign-up");
+        // The comeback: mid-round in the first round the header is kept and the client ended (its
+        // second round, played through, is the one whose recording is replayed).
+        if (!h.comeBackFile.empty() && !h.resume && windows == 0 && !result && m.OwnTiles().size() >= 13 &&
+            m.discards.size() >= 4) {
+            int round = 0, seconds = 0;
+            if (!ParseMatchHeader(m.matchStatus, &round, &seconds)) return h.fail("no match header in the first round");
+            if (round != windows + 1)
+                return h.fail("the header names round " + std::to_string(round) + " in round " +
+                              std::to_string(windows + 1));
+            std::ofstream(h.comeBackFile) << round << " " << seconds << " " << (long long)std::time(nullptr) << "\n";
+            h.shot("05-header-before-leaving");
+            std::printf("window check: round %d's header shows the match clock at %d s; the client ends\n", round,
+                        seconds);
+            std::fflush(stdout);
+            h.endClient();
+            return true;
+        }
         const bool moved = m.seq && h.step();
         moves += moved;
         if (!roundShot && m.OwnTiles().size() >= 13) {
@@ -139,6 +250,9 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
         }
         Sleep(moved ? 600 : 250);
     }
+    if (h.settled && windows < h.settled())
+        return h.fail("the server settled " + std::to_string(h.settled()) + " rounds of the user, " +
+                      std::to_string(windows) + " result windows showed");
     Sleep(1200);
     h.shot("04-result-dialog");
     if (!h.refresh()) return false;
@@ -147,6 +261,8 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
     std::printf("window check: match %d: result dialog after %.0f s, %d moves from the window\n", matchId,
                 Seconds(start), moves);
     // The server closed the match and placed the user.
+    MatchEntryRow row;
+    std::string error;
     if (!ReadMatchEntry(db, matchId, user, &row, &error)) return h.fail(error);
     if (!row.found) return h.fail("the user's match entry is gone from the database");
     if (row.phase != kMatchOver)

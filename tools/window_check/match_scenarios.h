@@ -21,7 +21,18 @@ struct MatchHooks {
     std::function<void(const std::string&)> shot;
     std::function<bool(const std::string&)> fail;  // reports a failure; returns false
     std::function<bool()> stopEarly;               // true: PlayMatch returns at once (null: never)
+    // The user's rounds the server's log tells settled since the check began (null: no log).
+    std::function<int()> settled;
+    // A comeback (file "" none): the first run leaves mid-round in the match's first round,
+    // its header written to the file, and ends the client; the run that follows (`resume`) finds
+    // the client back in the running match.
+    std::string comeBackFile;
+    bool resume = false;
+    std::function<void()> endClient;
 };
+
+// The match list's header line (its markup, GBK): the round in play and the match's seconds.
+bool ParseMatchHeader(const std::string& line, int* round, int* seconds);
 
 // The user's entry of the match's latest run as the server's database holds it.
 struct MatchEntryRow {
@@ -39,9 +50,13 @@ bool ShowsMatchResult(const WindowMap& map);
 
 // Signs up, plays until the result dialog shows (within timeoutS) and checks the database; or,
 // with stopEarly, until it says so (true, nothing checked).
+// Every round's result window must stay up at least kMatchResultReadS until the next round or
+// the match's result takes its place, one for every round of the user's the server settled.
 // Then the player card must show the 段位分 the account holds.
 // Shots: "01-signup-board", "02-match-list", "03-match-round", "04-result-dialog", "04b-result-card".
 bool PlayMatch(const MatchHooks& hooks, const std::string& db, int matchId, int user, int timeoutS);
+// PlayMatch from its first round on (the user signed up).
+bool PlayMatchRounds(const MatchHooks& hooks, const std::string& db, int matchId, int user, int timeoutS);
 
 // The replay board of `kwzp --replay FILE`: shown with the round's tiles, then stepped forward.
 // Shots: "05-replay-start", "06-replay-steps".

@@ -35,6 +35,10 @@
 // --leave force-quit: mid-round the user asks to leave, the others agree and the client must close.
 // --leave close (with --match): the finished match is left by the window's close button.
 // --leave exit-board (with --match): mid-round the running match is left through the exit board.
+// --come-back FILE (with --match): mid-round in the match's first round the client is ended, its
+// header kept in FILE, and the check exits with 3; with --resume the client started again must
+// be back in the running match with that header's round and the match clock counting on.
+// In a match every round's result window is left up and must stay at least 3 s.
 // Our headers first: Xlib defines words such as Below as macros.
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -114,9 +118,11 @@ struct Options {
     std::string tableEnds;    // a folder for each round's end table (the session)
     std::string settingsIni;  // the client's ini file: the settings' voice is chosen and compared
     int sessionPlayed = 0, sessionIdle = 0;
-    std::string leave;   // "exit-board", "force-quit", "close" or ""
-    PanelOptions panel;  // the side-panel scenario (off by default)
-    std::string lookOn;  // the look-on scenario's role ("": off)
+    std::string leave;     // "exit-board", "force-quit", "close" or ""
+    PanelOptions panel;    // the side-panel scenario (off by default)
+    std::string lookOn;    // the look-on scenario's role ("": off)
+    std::string comeBack;  // the comeback's file ("": none)
+    bool resume = false;   // the client came back into the running match
     // The score page scenario (off by default).
     ScoreOptions scores;
 };
@@ -243,14 +249,24 @@ public:
         // The log's earlier lines are another client's.
         if (!m_o.serverLog.empty()) {
             std::ifstream log(m_o.serverLog, std::ios::binary | std::ios::ate);
-            if (log) m_logOffset = size_t(std::max<std::streamoff>(0, log.tellg()));
+            if (log) m_logOffset = m_startOffset = size_t(std::max<std::streamoff>(0, log.tellg()));
         }
         if (m_o.replayView) return CheckReplayBoard(MatchHooksOf(), 90, m_o.tableEnd) ? 0 : 1;
         if (m_o.matchId > 0) {
             StartPlaying();
             MatchHooks hooks = MatchHooksOf();
             if (m_o.leave == "exit-board") hooks.stopEarly = [this] { return MidRound(); };
+            hooks.comeBackFile = m_o.comeBack;
+            hooks.resume = m_o.resume;
+            // The chair was played for while the client was away: the restored table may show
+            // auto-play on, which the player then switches off.
+            if (m_o.resume) m_lastAutoPlay = 1;
+            hooks.endClient = [this] {
+                kill(m_o.pid, SIGKILL);
+                m_playing = false;
+            };
             if (!PlayMatch(hooks, m_o.db, m_o.matchId, m_o.user, m_o.roundTimeout)) return 1;
+            if (!m_o.comeBack.empty() && !m_o.resume) return 3;
             m_playing = false;
             if (m_o.leave == "exit-board") return LeaveThroughExitBoard() ? 0 : 1;
             return m_o.leave != "close" || Leave("the finished match") ? 0 : 1;
@@ -291,6 +307,17 @@ private:
         h.step = [this] { return Step(); };
         h.shot = [this](const std::string& name) { Shot(name); };
         h.fail = [this](const std::string& why) { return Fail(why); };
+        if (!SettleLog().empty())
+            h.settled = [this] {
+                std::ifstream in(SettleLog(), std::ios::binary);
+                in.seekg(std::streamoff(m_startOffset));
+                std::stringstream text;
+                text << in.rdbuf();
+                int n = 0;
+                for (const ServerSettlement& s : ReadSettlements(text.str()))
+                    n += s.OfUser(uint32_t(m_o.user)) != nullptr;
+                return n;
+            };
         return h;
     }
 
@@ -484,6 +511,8 @@ private:
         }
         m_offers.clear();
         if (!m_map.results.empty() && m_map.Button(kResultOk) && !CheckResultWindow()) return false;
+        // A match's result window is read until the next round or the match's result replaces it.
+        if (m_o.matchId > 0 && m_map.Named("GameResult")) return false;
         if (ClickButton(kResultOk)) return Count("result");
         if (ClickButton(kStart)) return Count("start");
         const std::vector<MapTile> own = m_map.OwnTiles();
@@ -1097,6 +1126,7 @@ private:
     // The watch over the server's log (--server-log).
     bool m_failed = false, m_playing = false;
     size_t m_logOffset = 0;
+    size_t m_startOffset = 0;  // the log's size when the check began
     int m_logTable = -1, m_logChair = -1;
     int m_timeouts = 0, m_drawsNotAsked = 0, m_lastAutoPlay = -1;
     uint64_t m_lastTimeout = 0;  // the user's last time-out in the server's log; 0 none
@@ -1124,6 +1154,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->replayView = true;
             continue;
         }
+        if (a == "--resume") {
+            o->resume = true;
+            continue;
+        }
         if (a == "--require-chat" || a == "--expect-win" || a == "--idle") {
             (a == "--idle" ? o->idle : a == "--expect-win" ? o->expectWin : o->requireChat) = true;
             continue;
@@ -1149,6 +1183,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->roundTimeout = std::atoi(v);
         else if (a == "--match")
             o->matchId = std::atoi(v);
+        else if (a == "--come-back")
+            o->comeBack = v;
         else if (a == "--max-growth-mb")
             o->maxGrowthMb = std::atof(v);
         else if (a == "--lookon") {

@@ -181,6 +181,9 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
             std::string hex, body;
             ok = bool(in >> hex) && DecodeHex(hex, &body);
             if (ok) map.cardLines.push_back(body);
+        } else if (kind == "matchstatus") {
+            std::string hex;
+            ok = bool(in >> hex) && DecodeHex(hex, &map.matchStatus);
         } else if (kind == "setting") {
             MapSetting b;
             int checked = 0;

@@ -126,6 +126,8 @@ struct WindowMap {
     // The player card while it shows (user -1: not shown) and its body lines (GBK).
     int cardUser = -1;
     std::vector<std::string> cardLines;
+    // The match list's header line as drawn, its markup kept (GBK; empty: none).
+    std::string matchStatus;
     const MapOwned* Owned(const std::string& owner, uint32_t code, long p1 = -1) const;
     const MapEdit* Edit(const std::string& owner) const;
     const MapRow* RowOf(int userId) const;

@@ -117,10 +117,11 @@ protected:
 };
 
 TEST_F(AppMatchTest, TheApplicationSignsUpAndFollowsTheMatchBeginAndRanking) {
-    const uint16_t port = StartServerProcess(m_home.Path(),
-                                             {"--match-id", "7", "--match-countdown", "2", "--match-pause", "0",
-                                              "--turn", "100", "--claim", "100", "--robot-move", "0"},
-                                             &m_pid);
+    const uint16_t port =
+        StartServerProcess(m_home.Path(),
+                           {"--match-id", "7", "--match-countdown", "2", "--match-pause", "0", "--ready-wait", "300",
+                            "--turn", "100", "--claim", "100", "--robot-move", "0"},
+                           &m_pid);
     ASSERT_NE(port, 0);
     m_app->Launch().serverPort = port;
     ASSERT_TRUE(ConnectWhileStarting([&] { return m_app->ConnectGameServer() == 1; }, 100));
@@ -154,8 +155,8 @@ TEST_F(AppMatchTest, TheApplicationSignsUpAndFollowsTheMatchBeginAndRanking) {
 // The exit board's OK mid-round: the user gives the match up (its chair is played for from then
 // on) and leaves the table at once; the server lets the user go.
 TEST_F(AppMatchTest, GivenUpMidRoundTheUserLeavesTheTable) {
-    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--match-players", "4", "--turn",
-                  "20000", "--claim", "20000", "--robot-move", "0"});
+    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--ready-wait", "300",
+                  "--match-players", "4", "--turn", "20000", "--claim", "20000", "--robot-move", "0"});
     if (HasFatalFailure()) return;
     AppMainViewHost host(m_app.get());
     ASSERT_TRUE(host.IsGameStarted());
@@ -168,8 +169,9 @@ TEST_F(AppMatchTest, GivenUpMidRoundTheUserLeavesTheTable) {
 // After the match result the user sits at no table: leaving (the result dialog's close, the
 // window's close) is allowed, not answered as an error.
 TEST_F(AppMatchTest, AFinishedMatchCanBeLeft) {
-    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--match-players", "4",
-                  "--match-rounds", "1", "--turn", "100", "--claim", "100", "--robot-move", "0"});
+    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--ready-wait", "300",
+                  "--match-players", "4", "--match-rounds", "1", "--turn", "100", "--claim", "100", "--robot-move",
+                  "0"});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(PumpUntil([&] { return Seen(Wire(NotifyId::MatchResult)) && Seen(Wire(NotifyId::MatchEnd)); }, 90000));
     Pump(300);
@@ -187,8 +189,9 @@ TEST_F(AppMatchTest, AFinishedMatchCanBeLeft) {
 // next level's target from the enter reply and the arrangement, and after a round the player's
 // own card with that round in this match's record.
 TEST_F(AppMatchTest, TheServerSendsTheStandingTheWelcomeLineAndTheCardShow) {
-    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--match-players", "4",
-                  "--match-rounds", "1", "--turn", "100", "--claim", "100", "--robot-move", "0"});
+    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--ready-wait", "300",
+                  "--match-players", "4", "--match-rounds", "1", "--turn", "100", "--claim", "100", "--robot-move",
+                  "0"});
     if (HasFatalFailure()) return;
     AppMatchHost match(m_app.get());
     int level = -1, levelScore = -1;
@@ -216,8 +219,9 @@ TEST_F(AppMatchTest, TheServerSendsTheStandingTheWelcomeLineAndTheCardShow) {
 // the one the match list's header shows (the own record's rounds played, plus one) are the same
 // round, in the second run at the table too.
 TEST_F(AppMatchTest, TheChatAndTheMatchHeaderNameTheSameRoundInEachRun) {
-    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--match-players", "4",
-                  "--match-rounds", "2", "--turn", "100", "--claim", "100", "--robot-move", "0"});
+    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--ready-wait", "300",
+                  "--match-players", "4", "--match-rounds", "2", "--turn", "100", "--claim", "100", "--robot-move",
+                  "0"});
     if (HasFatalFailure()) return;
     // The first round's information has been handled already.
     AppMatchListHost header(m_app.get());
@@ -253,10 +257,9 @@ TEST_F(AppMatchTest, AfterAStageTheScorePageHoldsOnlyTheRoundsOfTheNewTable) {
         for (int k = 0; k < 2; ++k) out << "round\ndealer 0\njoker 33\nhand 0 1 2 3 4 5 6 7 8 9 11 12 13 15 15\n";
     }
     m_app->Room().options = 0x4;  // the server's silver room, as the hall tells it: the page shows silver
-    SignUpAndSit({"--match-id", "7",          "--match-countdown", "1",   "--match-pause",  "0",
-                  "--tables",   "2",          "--match-players",   "8",   "--match-rounds", "1",
-                  "--turn",     "100",        "--claim",           "100", "--robot-move",   "0",
-                  "--deal",     deal.string()});
+    SignUpAndSit({"--match-id", "7",   "--match-countdown", "1", "--match-pause",  "0",          "--ready-wait", "300",
+                  "--tables",   "2",   "--match-players",   "8", "--match-rounds", "1",          "--turn",       "100",
+                  "--claim",    "100", "--robot-move",      "0", "--deal",         deal.string()});
     if (HasFatalFailure()) return;
     AppMatchHost match(m_app.get());
     AppAdvertBarHost page(m_app.get());

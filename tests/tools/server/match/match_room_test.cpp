@@ -8,6 +8,7 @@
 #include <set>
 
 #include "tools/game_server/server_fixture.h"
+#include "platform/sync.h"
 #include "tools/server/server_match_store.h"
 
 namespace {
@@ -74,6 +75,8 @@ protected:
         o.matchRounds = 1;
         o.matchAwards = "3000,2000,1000";
         o.matchPauseMs = 0;
+        // A round's result is read this long before the next round or the match's end.
+        o.readyWaitMs = 200;
         return o;
     }
 
@@ -341,17 +344,64 @@ TEST_F(MatchRoomTest, EachRunsRoundsAreNumberedAsThePlayersRecordCountsThem) {
         EXPECT_EQ(Ask(a, kSignUp), kOk);
         ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfResult) == run; }, 90000));
     }
+    // The arrangement comes with the knock-out round; the client counts the rounds settled since.
     std::vector<int32_t> named, header;
     const Bytes* arrangement = nullptr;
+    int32_t settled = 0;
     for (const Notification& n : a.Inbox()) {
-        if (n.id == kNtfRound) arrangement = &n.data;
+        if (n.id == kNtfRound) {
+            arrangement = &n.data;
+            settled = 0;
+        }
+        settled += n.id == gstest::fixture::kNtfResult;
         if (n.id != gstest::fixture::kNtfRoundInfo) continue;
         ASSERT_NE(arrangement, nullptr);
         named.push_back(GetInt(n.data, 4 * 8));
-        header.push_back(PlayedIn(*arrangement, 1601) + 1);
+        header.push_back(PlayedIn(*arrangement, 1601) + settled + 1);
     }
     EXPECT_EQ(named, (std::vector<int32_t>{1, 2, 1, 2}));
     EXPECT_EQ(header, named);
+}
+
+// Every round's result is read before what follows takes its place, as at any table: the next
+// round of the stage starts, and the match's end comes, the ready wait after the result. The
+// knock-out round's arrangement comes once, when it begins; the player's card comes when the
+// client asks for it (pushed, it docks over the next round's table) and with the match's result.
+TEST_F(MatchRoomTest, EachRoundsResultIsReadBeforeTheNextRoundOrTheMatchsEnd) {
+    constexpr uint32_t kReadMs = 1200;
+    srv::ServerOptions o = MatchOptions();
+    o.matchPlayers = 4;  // one table, one stage
+    o.matchRounds = 2;
+    o.readyWaitMs = int(kReadMs);
+    StartServer(o);
+    TestClient& a = Joined(1901);
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    // When each notification came, as the pumping saw it.
+    std::vector<uint64_t> at;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            while (at.size() < a.Inbox().size()) at.push_back(plat::SteadyMs());
+            return a.Find(kNtfResult) != nullptr;
+        },
+        90000));
+    const std::vector<Notification>& inbox = a.Inbox();
+    std::vector<std::string> order;
+    uint64_t settledAt = 0;
+    for (size_t i = 0; i < inbox.size(); ++i) {
+        const uint32_t id = inbox[i].id;
+        if (id == gstest::fixture::kNtfResult) settledAt = at[i];
+        if (id == kNtfRound) order.push_back("arrangement");
+        if (id == kNtfCard) order.push_back("card");
+        if (id == gstest::fixture::kNtfRoundInfo) order.push_back("round");
+        if (id == gstest::fixture::kNtfResult) order.push_back("result");
+        if (id == kNtfEnd) order.push_back("end");
+        if ((id == gstest::fixture::kNtfRoundInfo || id == kNtfEnd) && settledAt) {
+            EXPECT_GE(at[i] - settledAt, kReadMs - 100) << order.size() << ": " << order.back() << " came early, "
+                                                        << at[i] - settledAt << " ms after the result";
+            settledAt = 0;
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"arrangement", "round", "result", "round", "result", "card", "end"}));
 }
 
 TEST_F(MatchRoomTest, GiveUpRefundsBeforeTheStartAndLateSignUpIsRefused) {
@@ -560,11 +610,23 @@ TEST_F(MatchRoomTest, AClientBackMidRoundReturnsToItsTable) {
     StartServer(LeaveAndComeBackOptions());
     TestClient& a = Joined(601);
     EXPECT_EQ(Ask(a, kSignUp), kOk);
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfBegin) != nullptr; }, 10000));
+    const uint64_t begun = plat::SteadyMs();
     ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfRoundInfo) != nullptr; }, 10000));
     const uint32_t table = Get(a.Find(kNtfRound)->data, 8);
     CloseAndWait(a);
+    plat::SleepMs(1100);  // the match has run a few seconds
 
-    TestClient& back = Joined(601, kEntered);
+    TestClient& back = NewClient();
+    ASSERT_TRUE(back.Connect(m_server->Port()));
+    back.userId = 601;
+    Bytes entered;
+    ASSERT_EQ(EnterCode(back, &entered), kEntered);
+    // The match's clock goes on from the seconds it has run: minus them in the seconds word.
+    const int64_t ran = int64_t(plat::SteadyMs() - begun) / 1000;
+    const int32_t word = GetInt(entered, 260 + 32);
+    EXPECT_GE(word, -ran - 1);
+    EXPECT_LE(word, std::min<int64_t>(-1, -ran + 1));
     ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfRound) && back.Find(kNtfSnapshot); }, 3000));
     EXPECT_EQ(Get(back.Find(kNtfRound)->data, 8), table);
     EXPECT_EQ(back.Find(kNtfSnapshot)->data.size(), 7500u);
