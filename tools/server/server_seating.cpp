@@ -383,11 +383,14 @@ void GameServer::KeepHeldChairs(Table& t, uint64_t now) {
             h.asked = false;
             h.until = now + uint64_t(std::max(m_options.holdChairMs, 0));
             s.ready = false;
+            s.heldBack = true;
             continue;
         }
-        // A computer player waits only while its hold lasts: the hold ends when its time runs out
-        // or when its player sits anywhere (which clears it).
-        if (s.ready || (h.userId != 0 && now < h.until)) continue;
+        // A computer player held back waits only while its hold lasts: the hold ends when its time
+        // runs out or when its player sits anywhere (which clears it). One kept not ready for
+        // another reason (a match table's reading time) is not this loop's to start.
+        if (!s.heldBack || (h.userId != 0 && now < h.until)) continue;
+        s.heldBack = false;
         h.until = 0;
         s.ready = true;
         AnnounceStarted(t, c);

@@ -47,6 +47,8 @@ struct Seat {
     std::string name;
     GameServer::Conn* conn = nullptr;  // null for a robot, or a human whose client left
     bool ready = false;
+    // A computer player kept not ready for the player its chair is held for (until the hold ends).
+    bool heldBack = false;
     TableUser* user = nullptr;  // owned by the table (SeatPlayer hands it over)
     // The meld (a MELDS_* list) that the chair's own client lays when its request is granted:
     // claimed with 229010/15/20 or asked for with 229047/49; -1 none. Meld and replacement

@@ -367,6 +367,7 @@ TEST_F(MatchRoomTest, EachRunsRoundsAreNumberedAsThePlayersRecordCountsThem) {
 // round of the stage starts, and the match's end comes, the ready wait after the result. The
 // knock-out round's arrangement comes once, when it begins; the player's card comes when the
 // client asks for it (pushed, it docks over the next round's table) and with the match's result.
+// The player presses start as soon as each result comes: that starts nothing before its time.
 TEST_F(MatchRoomTest, EachRoundsResultIsReadBeforeTheNextRoundOrTheMatchsEnd) {
     constexpr uint32_t kReadMs = 1200;
     srv::ServerOptions o = MatchOptions();
@@ -380,7 +381,11 @@ TEST_F(MatchRoomTest, EachRoundsResultIsReadBeforeTheNextRoundOrTheMatchsEnd) {
     std::vector<uint64_t> at;
     ASSERT_TRUE(PumpUntil(
         [&] {
-            while (at.size() < a.Inbox().size()) at.push_back(plat::SteadyMs());
+            while (at.size() < a.Inbox().size()) {
+                at.push_back(plat::SteadyMs());
+                if (a.Inbox()[at.size() - 1].id == gstest::fixture::kNtfResult)
+                    a.Send(gstest::fixture::kStartChecked, a.Identity());
+            }
             return a.Find(kNtfResult) != nullptr;
         },
         90000));
