@@ -19,6 +19,7 @@
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/text_button.h"
 #include "mainview/game_main_view.h"
+#include "net/qfx_utils.h"
 #include "mainview/player_card.h"
 #include "panels/advert/advert_bar.h"
 #include "panels/chat/chat_view.h"
@@ -94,12 +95,8 @@ std::string OwnerName(SceneEntity* e) {
 
 // A text's bytes in hex: map lines are split at blanks.
 std::string Hex(const std::string& bytes) {
-    static const char kHex[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned char c : bytes) {
-        hex += kHex[c >> 4];
-        hex += kHex[c & 15];
-    }
+    QfxBytesToHex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), hex);
     return hex;
 }
 

@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "board/windows/result_board.h"
+#include "mainview/board_factory.h"
 #include "match_fixture.h"
+#include "panels/lists/match_list_bar.h"
+#include "panels/sidebar/app_system_bar_host.h"
+#include "panels/sidebar/kwzp_system_bar.h"
+#include "support/courier.h"
+#include "support/ink_lines.h"
 
 namespace {
 
@@ -323,10 +329,6 @@ TEST_F(MatchDisplayTest, WelcomeLineNamesTheScoreStillNeeded) {
     EXPECT_NE(app.barLines.back().find("<z=bit_Duan,4>"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 // The events the match display sends to the game board.
 class EventBoard : public LayoutObject {
 public:
@@ -373,39 +375,12 @@ TEST_F(MatchDisplayTest, KnockOutRoundResetsTheBoardForItsNewTableUnlessAResultI
     }
 }
 
-}  // namespace
-
-#include "mainview/board_factory.h"
-#include "panels/lists/match_list_bar.h"
-#include "panels/sidebar/app_system_bar_host.h"
-#include "panels/sidebar/kwzp_system_bar.h"
-#include "support/ink_lines.h"
-
-namespace {
-
 AppSystemBarHost* g_barHost = nullptr;
 
 SystemBarParts RealSystemBar(CGameMainView*) {
     auto* bar = new CKwzpSystemBar(g_barHost);
     return {bar, bar};
 }
-
-// Runs what it is handed when the scene delivers its event: inside an update, as the window's
-// messages (a reply, a notification) are handled.
-class Courier : public SceneObject {
-public:
-    static constexpr uint32_t kHandOver = 80007401;
-    uint32_t HandleEvent(const ObjectEvent* ev) override {
-        if (ev && ev->code == kHandOver && deliver) {
-            auto run = std::move(deliver);
-            deliver = nullptr;
-            run();
-            return 1;
-        }
-        return SceneObject::HandleEvent(ev);
-    }
-    std::function<void()> deliver;
-};
 
 // The main view with the real side panel: the match list's header as a player reads it.
 class MatchHeaderTest : public MatchViewTest {
@@ -432,7 +407,7 @@ protected:
     }
     void InAnUpdate(std::function<void()> run) {
         courier->deliver = std::move(run);
-        const ObjectEvent ev = MakeObjectEvent(courier->GetId(), Courier::kHandOver, 0, 0);
+        const ObjectEvent ev = courier->HandOver();
         scene->PostEventCopy(&ev);
         Settle();
         EXPECT_EQ(courier->deliver, nullptr);

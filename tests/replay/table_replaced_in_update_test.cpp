@@ -18,6 +18,7 @@
 #include "replay/recording_dispatch.h"
 #include "replay_live_table.h"
 #include "replay_table_view.h"
+#include "support/courier.h"
 
 namespace {
 
@@ -30,23 +31,6 @@ using replaytest::TableView;
 
 constexpr uint32_t kRoundInfo = 211040, kTableState = 211160, kThrown = 222170, kDrawn = 229160;
 constexpr uint32_t kGangOnDiscard = 229045, kTingResult = 229810;
-constexpr uint32_t kHandOver = 80007401;
-
-// Hands a notification to the application's dispatcher when the scene delivers its event: inside
-// the update that takes the event from the engine's queue, before that update's timed actions.
-class Courier : public SceneObject {
-public:
-    uint32_t HandleEvent(const ObjectEvent* ev) override {
-        if (ev && ev->code == kHandOver && deliver) {
-            auto run = std::move(deliver);
-            deliver = nullptr;
-            run();
-            return 1;
-        }
-        return SceneObject::HandleEvent(ev);
-    }
-    std::function<void()> deliver;
-};
 
 // The round before: what is due, and how the table reaches the moment before it.
 enum class Due { DealEnd, TingWait, ReplacementDraw };
@@ -81,7 +65,7 @@ protected:
             return 0;
         }
         courier->deliver = [this, id, record] { Live(id, record); };
-        const ObjectEvent ev = MakeObjectEvent(courier->GetId(), kHandOver, 0, 0);
+        const ObjectEvent ev = courier->HandOver();
         scene->PostEventCopy(&ev);
         int updates = 0;
         while (courier->deliver && updates < 10) {

@@ -12,16 +12,6 @@ namespace wcheck {
 
 namespace {
 
-std::string HexOf(const std::string& bytes) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += kHex[c >> 4];
-        hex += kHex[c & 15];
-    }
-    return hex;
-}
-
 std::string Column(size_t j, const ScorePage& page) {
     return "column " + std::to_string(j + 1) +
            (j < page.rounds.size() ? " (round " + std::to_string(page.rounds[j]) + ")" : "");
@@ -79,7 +69,7 @@ std::string ScorePageText(const ScorePage& page) {
     for (int r : page.rounds) out << " " << r;
     out << "\n";
     for (const ScorePageRow& row : page.rows) {
-        out << "row " << row.chair << " " << (row.name.empty() ? "-" : HexOf(row.name)) << " " << row.total;
+        out << "row " << row.chair << " " << (row.name.empty() ? "-" : EncodeHex(row.name)) << " " << row.total;
         for (long long v : row.values) out << " " << v;
         out << "\n";
     }
@@ -160,7 +150,7 @@ std::string ScorePageProblem(const ScorePage& page, const std::vector<ServerSett
         const std::string who =
             "the row of chair " + std::to_string(row.chair) + " (user " + std::to_string(user) + ")";
         if (account != accounts.end() && row.name != account->second.name)
-            return who + " is named " + HexOf(row.name) + ", the account " + HexOf(account->second.name);
+            return who + " is named " + EncodeHex(row.name) + ", the account " + EncodeHex(account->second.name);
         if (account == accounts.end())
             for (const auto& [other, rounds] : accounts)
                 if (row.name == rounds.name)

@@ -60,6 +60,16 @@ const MapChatLine* WindowMap::ChatLineWith(const std::string& text) const {
     return nullptr;
 }
 
+std::string EncodeHex(const std::string& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += kHex[c >> 4];
+        hex += kHex[c & 15];
+    }
+    return hex;
+}
+
 bool DecodeHex(const std::string& hex, std::string* out) {
     if (hex.size() % 2) return false;
     auto nibble = [](char c) {

@@ -150,6 +150,8 @@ struct WindowMap {
 
 // The bytes of a text the map carries in hex (names, chat lines); false for a malformed one.
 bool DecodeHex(const std::string& hex, std::string* out);
+// A text's bytes in hex, as the map carries them (and a report names them).
+std::string EncodeHex(const std::string& bytes);
 
 // Parses a map; false (with the reason) for a text that is not one. Unknown lines are skipped, so
 // the writer can grow.

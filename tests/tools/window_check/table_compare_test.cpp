@@ -205,15 +205,7 @@ namespace {
 // The card's lines as the client draws them, in hex as the map carries them.
 std::string CardMap(int user, const std::vector<std::string>& lines) {
     std::string text = "card " + std::to_string(user) + "\n";
-    for (const std::string& line : lines) {
-        text += "cardline ";
-        static const char kHex[] = "0123456789abcdef";
-        for (unsigned char c : line) {
-            text += kHex[c >> 4];
-            text += kHex[c & 15];
-        }
-        text += "\n";
-    }
+    for (const std::string& line : lines) text += "cardline " + EncodeHex(line) + "\n";
     return text;
 }
 
