@@ -12,7 +12,7 @@ class Courier : public SceneObject {
 public:
     static constexpr uint32_t kHandOver = 80007401;
     // The event to post (through the scene's queue) that makes the courier run `deliver`.
-    ObjectEvent HandOver() const { return MakeObjectEvent(GetId(), kHandOver, 0, 0); }
+    ObjectEvent HandOver() { return MakeObjectEvent(GetId(), kHandOver, 0, 0); }
     uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ev && ev->code == kHandOver && deliver) {
             auto run = std::move(deliver);
