@@ -55,13 +55,13 @@ void CKwzpBoard::PlaceSubsidyButton() {
     };
     // The game's own place: half its width in from the corner, above the change-table button.
     double x = L + W - w / 2 - 6, y = T + H - w / 2 - 6;
-    if (!clear(x, y)) {
-        // Else below the row: in the corner through the round, and left of the change-table
-        // button while that shows there (between rounds, when the own plate's dice are gone).
+    if (m_btnChangeTable && m_btnChangeTable->IsActive() && m_btnChangeTable->IsShown()) {
+        // That button shows only while the table is clear: no own tile to keep free, and left of
+        // it the own name plate reaches on narrow boards.
+        y = std::min(y, m_btnChangeTable->GetTop() - kSubsidyGap - h / 2);
+    } else if (!clear(x, y)) {
+        // Else below the row, in the corner.
         y = T + H - h / 2 - 3;
-        x = L + W - w / 2 - 6;
-        if (m_btnChangeTable && m_btnChangeTable->IsActive() && m_btnChangeTable->IsShown())
-            x = m_btnChangeTable->GetLeft() - kSubsidyGap - w / 2;
     }
     PlaceAt(m_btnSubsidy, x, y);
 }

@@ -22,11 +22,11 @@ struct Size {
 };
 
 const Size kSizes[] = {{800, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
-const char* const kScreens[] = {"table",     "result",        "settings",  "exit",      "request",   "card",
-                                "safebox",   "keypad",        "lottery",   "matchwait", "matchlist", "matchresult",
-                                "replay",    "faces",         "chat",      "marks",     "decisions", "matchcard",
-                                "panelopen", "decisionsopen", "lateround", "chatopen",  "facesopen", "matchlistopen",
-                                "panelslid", "longnames",     "comeback",  "nextround"};
+const char* const kScreens[] = {"table",     "result",        "settings",  "exit",      "request",      "card",
+                                "safebox",   "keypad",        "lottery",   "matchwait", "matchlist",    "matchresult",
+                                "replay",    "faces",         "chat",      "marks",     "decisions",    "matchcard",
+                                "panelopen", "decisionsopen", "lateround", "chatopen",  "facesopen",    "matchlistopen",
+                                "panelslid", "longnames",     "comeback",  "nextround", "nextroundopen"};
 
 // Findings reviewed and let stand, each with why: screen and size ("*": any) and a pattern for
 // the whole line "kind|first|second|detail" ('*' any text, as in file names).

@@ -216,10 +216,11 @@ int OpenReplay(Scene* s) {
 
 bool KnownScreen(const std::string& screen) {
     static const std::set<std::string> all = {
-        "table",         "result",    "settings",  "exit",        "request",       "card",      "safebox",  "keypad",
-        "lottery",       "matchwait", "matchlist", "matchresult", "replay",        "faces",     "chat",     "marks",
-        "splitter",      "decisions", "matchcard", "panelopen",   "decisionsopen", "lateround", "chatopen", "facesopen",
-        "matchlistopen", "panelslid", "longnames", "comeback",    "nextround"};
+        "table",         "result",    "settings",      "exit",      "request",   "card",
+        "safebox",       "keypad",    "lottery",       "matchwait", "matchlist", "matchresult",
+        "replay",        "faces",     "chat",          "marks",     "splitter",  "decisions",
+        "matchcard",     "panelopen", "decisionsopen", "lateround", "chatopen",  "facesopen",
+        "matchlistopen", "panelslid", "longnames",     "comeback",  "nextround", "nextroundopen"};
     return all.count(screen) != 0;
 }
 
@@ -255,7 +256,7 @@ int OpenScreen(const std::string& asked, Scene* s) {
     // The chat and the face page once more with the side panel opened where the window starts
     // with it folded.
     std::string screen = asked;
-    if (screen == "chatopen" || screen == "facesopen") {
+    if (screen == "chatopen" || screen == "facesopen" || screen == "nextroundopen") {
         if (const int failed = OpenSidePanel(s)) return failed;
         screen.resize(screen.size() - 4);
     }
