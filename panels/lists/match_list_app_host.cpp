@@ -18,7 +18,11 @@ int AppMatchListHost::GetUserId() { return m_app->GetUserId(); }
 bool AppMatchListHost::GetOwnRound(int* round) {
     const GameMatchPlayerRecord* own = m_app->FindMatchPlayer(m_app->GetUserId());
     if (!own) return false;
-    *round = own->played;
+    // The header names the round in play (an arrangement seats the player for one); after a
+    // result the round just played, whose result is read then: a match's last round is followed
+    // by none.
+    const bool inPlay = m_app->IsGameStarted() != 0;
+    *round = inPlay || own->played <= 0 ? own->played : own->played - 1;
     return true;
 }
 

@@ -14,7 +14,8 @@ public:
     // The ranking as the visit keeps it (sorted, own entry first); null when there is none.
     virtual const GameMatchRanking* GetRanking() = 0;
     virtual int GetUserId() = 0;
-    // The own match record's rounds played; false without a record.
+    // The rounds played before the round the header names (the round in play, else the last one
+    // played); false without a match record.
     virtual bool GetOwnRound(int* round) = 0;
     // Negative (minus the seconds elapsed) when the match already ran when the client started.
     virtual int GetElapsedWord() = 0;

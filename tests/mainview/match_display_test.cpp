@@ -428,9 +428,10 @@ protected:
     Courier* courier = nullptr;
 };
 
-// A client back in a running match shows the round in play and the match's time counting on
-// from the seconds the enter reply told (3724 s), on one clock: back between rounds (the
-// arrangement, no table), mid-round (a table snapshot too), or before the start (no clock).
+// A client back in a running match shows the round in play (back between rounds, the one its
+// arrangement seats it for) and the match's time counting on from the seconds the enter reply
+// told (3724 s), on one clock: back between rounds (the arrangement, no table), mid-round (a
+// table snapshot too), or before the start (no clock).
 TEST_F(MatchHeaderTest, AComebackShowsTheRoundAndTheMatchClockCountingOn) {
     ASSERT_NE(Header(), nullptr);
     // Rounds played: 1; the state's seconds word: minus the seconds the match has run.

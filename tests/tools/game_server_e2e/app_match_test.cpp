@@ -216,8 +216,7 @@ TEST_F(AppMatchTest, TheServerSendsTheStandingTheWelcomeLineAndTheCardShow) {
 }
 
 // The round the chat names (the table's round number, as each round's information leaves it) and
-// the one the match list's header shows (the own record's rounds played, plus one) are the same
-// round, in the second run at the table too.
+// the one the match list's header shows are the same round, in the second run at the table too.
 TEST_F(AppMatchTest, TheChatAndTheMatchHeaderNameTheSameRoundInEachRun) {
     SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--ready-wait", "300",
                   "--match-players", "4", "--match-rounds", "2", "--turn", "100", "--claim", "100", "--robot-move",
@@ -233,8 +232,16 @@ TEST_F(AppMatchTest, TheChatAndTheMatchHeaderNameTheSameRoundInEachRun) {
         shown.push_back(played + 1);
     };
     note();
+    // After a round's result, and once the match has ended, the header names the round just
+    // played: no round of a match is named before it is dealt.
+    std::vector<int> read;
     afterNotify = [&](uint32_t id) {
         if (id == Wire(NotifyId::RoundInfo)) note();
+        if (id == Wire(NotifyId::RoundResult) || id == Wire(NotifyId::MatchEnd)) {
+            int before = -1;
+            ASSERT_TRUE(header.GetOwnRound(&before));
+            read.push_back(before + 1);
+        }
     };
     auto results = [&] { return std::count(ids.begin(), ids.end(), Wire(NotifyId::MatchResult)); };
     ASSERT_TRUE(PumpUntil([&] { return results() == 1 && Seen(Wire(NotifyId::MatchEnd)); }, 90000));
@@ -243,6 +250,7 @@ TEST_F(AppMatchTest, TheChatAndTheMatchHeaderNameTheSameRoundInEachRun) {
     ASSERT_TRUE(PumpUntil([&] { return results() == 2; }, 90000));
     EXPECT_EQ(chat, (std::vector<int>{1, 2, 1, 2}));
     EXPECT_EQ(shown, chat);
+    EXPECT_EQ(read, (std::vector<int>{1, 2, 2, 1, 2, 2}));
 }
 
 // Eight players, a round a stage, and every round's dealer (chair 0) wins with its opening hand:
