@@ -256,6 +256,17 @@ bool PlayMatchRounds(const MatchHooks& h, const std::string& db, int matchId, in
     Sleep(1200);
     h.shot("04-result-dialog");
     if (!h.refresh()) return false;
+    // The match over, its header names the user's last round as the server settled it, not one
+    // after it.
+    if (h.lastSettledRound) {
+        int round = 0, seconds = 0;
+        const int last = h.lastSettledRound();
+        if (!ParseMatchHeader(h.map().matchStatus, &round, &seconds)) return h.fail("no match header after the match");
+        if (round != last)
+            return h.fail("after the match the header names round " + std::to_string(round) +
+                          ", the server's log settled the user's last round as round " + std::to_string(last));
+        std::printf("window check: after the match the header names its last round, %d\n", round);
+    }
     if (!h.map().Button(kAwardPage) && !h.map().Button(kExchangePage))
         return h.fail("the match result dialog offers neither the award nor the exchange page");
     std::printf("window check: match %d: result dialog after %.0f s, %d moves from the window\n", matchId,

@@ -23,6 +23,8 @@ struct MatchHooks {
     std::function<bool()> stopEarly;               // true: PlayMatch returns at once (null: never)
     // The user's rounds the server's log tells settled since the check began (null: no log).
     std::function<int()> settled;
+    // The number of the last of those rounds; -1 when there is none (null: no log).
+    std::function<int()> lastSettledRound;
     // A comeback (file "" none): the first run leaves mid-round in the match's first round,
     // its header written to the file, and ends the client; the run that follows (`resume`) finds
     // the client back in the running match.

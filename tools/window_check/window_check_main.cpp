@@ -307,18 +307,26 @@ private:
         h.step = [this] { return Step(); };
         h.shot = [this](const std::string& name) { Shot(name); };
         h.fail = [this](const std::string& why) { return Fail(why); };
-        if (!SettleLog().empty())
-            h.settled = [this] {
-                std::ifstream in(SettleLog(), std::ios::binary);
-                in.seekg(std::streamoff(m_startOffset));
-                std::stringstream text;
-                text << in.rdbuf();
-                int n = 0;
-                for (const ServerSettlement& s : ReadSettlements(text.str()))
-                    n += s.OfUser(uint32_t(m_o.user)) != nullptr;
-                return n;
+        if (!SettleLog().empty()) {
+            h.settled = [this] { return int(UserSettlements().size()); };
+            h.lastSettledRound = [this] {
+                const std::vector<ServerSettlement> all = UserSettlements();
+                return all.empty() ? -1 : all.back().round;
             };
+        }
         return h;
+    }
+
+    // The user's rounds the server's log settled since the check began, in order.
+    std::vector<ServerSettlement> UserSettlements() const {
+        std::ifstream in(SettleLog(), std::ios::binary);
+        in.seekg(std::streamoff(m_startOffset));
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<ServerSettlement> own;
+        for (ServerSettlement& s : ReadSettlements(text.str()))
+            if (s.OfUser(uint32_t(m_o.user))) own.push_back(std::move(s));
+        return own;
     }
 
     // The side-panel scenario drives the window through these.
