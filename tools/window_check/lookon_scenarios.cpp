@@ -1,12 +1,11 @@
 #include "tools/window_check/lookon_scenarios.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "tools/window_check/server_db.h"
 #include "tools/window_check/table_compare.h"
 
 namespace wcheck {
@@ -49,23 +48,8 @@ int ChatLinesWith(const WindowMap& m, const std::string& text) {
 }
 
 int LotteryDrawsUsed(const std::string& db, int user) {
-    sqlite3* h = nullptr;
-    int used = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 2000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT used FROM lottery WHERE user_id = ?", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(st, 1, user);
-            const int step = sqlite3_step(st);
-            if (step == SQLITE_ROW)
-                used = sqlite3_column_int(st, 0);
-            else if (step == SQLITE_DONE)
-                used = 0;
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return used;
+    // No row: the user has not drawn yet.
+    return QueryServerCount(db, "SELECT used FROM lottery WHERE user_id = ?", {user}, 0);
 }
 
 bool LookOnScenario::WaitFor(const char* what, const std::function<bool(const WindowMap&)>& pred, int seconds) {

@@ -1,7 +1,5 @@
 #include "tools/window_check/match_scenarios.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "tools/window_check/server_db.h"
 #include "tools/window_check/table_compare.h"
 
 namespace wcheck {
@@ -53,33 +52,16 @@ bool Visible(const MapNamed* n) { return n && n->x >= 0; }
 
 bool ReadMatchEntry(const std::string& db, int matchId, int user, MatchEntryRow* out, std::string* error) {
     *out = MatchEntryRow{};
-    sqlite3* h = nullptr;
-    bool ok = false;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 2000);
-        sqlite3_stmt* st = nullptr;
-        const char* sql = "SELECT r.phase, e.rank, e.state FROM match_entries e JOIN match_runs r"
-                          " ON r.match_id = e.match_id AND r.run = e.run"
-                          " WHERE e.match_id = ?1 AND e.user_id = ?2 ORDER BY e.run DESC LIMIT 1";
-        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(st, 1, matchId);
-            sqlite3_bind_int(st, 2, user);
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW) {
-                out->found = true;
-                out->phase = sqlite3_column_int(st, 0);
-                out->rank = sqlite3_column_int(st, 1);
-                out->state = sqlite3_column_int(st, 2);
-            }
-            ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
-        }
-        if (!ok) *error = std::string("the match tables cannot be read: ") + sqlite3_errmsg(h);
-        sqlite3_finalize(st);
-    } else {
-        *error = "cannot open the server's database " + db;
-    }
-    sqlite3_close(h);
-    return ok;
+    return QueryServerDb(
+        db,
+        "SELECT r.phase, e.rank, e.state FROM match_entries e JOIN match_runs r"
+        " ON r.match_id = e.match_id AND r.run = e.run"
+        " WHERE e.match_id = ?1 AND e.user_id = ?2 ORDER BY e.run DESC LIMIT 1",
+        {matchId, user},
+        [out](const DbRow& r) {
+            *out = MatchEntryRow{true, r.Int(0), r.Int(1), r.Int(2)};
+        },
+        error);
 }
 
 bool ShowsMatchResult(const WindowMap& map) {

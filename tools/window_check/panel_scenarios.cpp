@@ -1,12 +1,11 @@
 #include "tools/window_check/panel_scenarios.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "tools/window_check/server_db.h"
 #include "tools/window_check/table_compare.h"
 
 namespace wcheck {
@@ -62,24 +61,16 @@ bool PanelOptions::Take(const std::string& option, const std::string& value) {
 }
 
 bool ReadAccountSilver(const std::string& db, int user, long long* silver, long long* safeBox) {
-    sqlite3* h = nullptr;
-    bool ok = false;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 2000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT silver, safebox FROM accounts WHERE user_id = ?", -1, &st, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_bind_int(st, 1, user);
-            if (sqlite3_step(st) == SQLITE_ROW) {
-                *silver = sqlite3_column_int64(st, 0);
-                *safeBox = sqlite3_column_int64(st, 1);
-                ok = true;
-            }
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return ok;
+    bool found = false;
+    return QueryServerDb(
+               db, "SELECT silver, safebox FROM accounts WHERE user_id = ?", {user},
+               [&](const DbRow& r) {
+                   *silver = r.Int64(0);
+                   *safeBox = r.Int64(1);
+                   found = true;
+               },
+               nullptr) &&
+           found;
 }
 
 bool PanelScenario::WaitFor(const char* what, const std::function<bool(const WindowMap&)>& pred, int seconds) {

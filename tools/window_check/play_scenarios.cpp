@@ -1,45 +1,24 @@
 #include "tools/window_check/play_scenarios.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "tools/window_check/server_db.h"
 #include "tools/window_check/session_rules.h"
 
 namespace wcheck {
 
 bool ReadSettledRound(const std::string& db, int user, int before, int nth, SettledRow* out, std::string* error) {
-    sqlite3* h = nullptr;
-    bool found = false;
-    *error = "cannot read the server's database " + db;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 2000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h,
-                               "SELECT table_no, round_no, score_delta, silver_delta FROM rounds WHERE user_id = ?"
-                               " ORDER BY id LIMIT 1 OFFSET ?",
-                               -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(st, 1, user);
-            sqlite3_bind_int(st, 2, before + nth - 1);
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW) {
-                out->table = sqlite3_column_int(st, 0);
-                out->round = sqlite3_column_int(st, 1);
-                out->scoreDelta = sqlite3_column_int64(st, 2);
-                out->silverDelta = sqlite3_column_int64(st, 3);
-                found = true;
-            } else if (rc == SQLITE_DONE) {
-                *error =
-                    "the database holds no settled round " + std::to_string(nth) + " of user " + std::to_string(user);
-            }
-        }
-        sqlite3_finalize(st);
+    std::vector<SettledRow> rows;
+    if (!ReadRoundsRows(db, user, RoundsOrder::OldestFirst, 1, before + nth - 1, &rows, error)) return false;
+    if (rows.empty()) {
+        *error = "the database holds no settled round " + std::to_string(nth) + " of user " + std::to_string(user);
+        return false;
     }
-    sqlite3_close(h);
-    return found;
+    *out = rows.front();
+    return true;
 }
 
 bool WonRound(const SettledRow& row) { return row.scoreDelta > 0 && row.silverDelta > 0; }

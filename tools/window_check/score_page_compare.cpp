@@ -1,11 +1,11 @@
 #include "tools/window_check/score_page_compare.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <numeric>
 #include <sstream>
+#include <utility>
 
+#include "tools/window_check/server_db.h"
 #include "tools/window_check/window_map.h"
 
 namespace wcheck {
@@ -77,46 +77,24 @@ std::string ScorePageText(const ScorePage& page) {
 }
 
 bool ReadAccountRounds(const std::string& db, int user, int limit, AccountRounds* out, std::string* error) {
-    sqlite3* h = nullptr;
-    bool ok = false;
-    *error = "cannot read the account of user " + std::to_string(user) + " in " + db;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 2000);
-        AccountRounds read;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT name FROM accounts WHERE user_id = ?", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(st, 1, user);
-            if (sqlite3_step(st) == SQLITE_ROW) {
-                const void* name = sqlite3_column_blob(st, 0);
-                read.name.assign(static_cast<const char*>(name ? name : ""), size_t(sqlite3_column_bytes(st, 0)));
-                ok = true;
-            }
-        }
-        sqlite3_finalize(st);
-        st = nullptr;
-        ok = ok && sqlite3_prepare_v2(h,
-                                      "SELECT table_no, round_no, score_delta, silver_delta FROM rounds"
-                                      " WHERE user_id = ? ORDER BY id DESC LIMIT ?",
-                                      -1, &st, nullptr) == SQLITE_OK;
-        if (ok) {
-            sqlite3_bind_int(st, 1, user);
-            sqlite3_bind_int(st, 2, limit);
-            int rc = 0;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                SettledRow row;
-                row.table = sqlite3_column_int(st, 0);
-                row.round = sqlite3_column_int(st, 1);
-                row.scoreDelta = sqlite3_column_int64(st, 2);
-                row.silverDelta = sqlite3_column_int64(st, 3);
-                read.newestFirst.push_back(row);
-            }
-            ok = rc == SQLITE_DONE;
-        }
-        sqlite3_finalize(st);
-        if (ok) *out = std::move(read);
+    AccountRounds read;
+    bool found = false;
+    std::string failed;
+    const bool ok = QueryServerDb(
+                        db, "SELECT name FROM accounts WHERE user_id = ?", {user},
+                        [&](const DbRow& r) {
+                            read.name = r.Bytes(0);
+                            found = true;
+                        },
+                        &failed) &&
+                    found && ReadRoundsRows(db, user, RoundsOrder::NewestFirst, limit, 0, &read.newestFirst, &failed);
+    if (!ok) {
+        *error = "cannot read the account of user " + std::to_string(user) + ": " +
+                 (failed.empty() ? db + " holds no accounts row of it" : failed);
+        return false;
     }
-    sqlite3_close(h);
-    return ok;
+    *out = std::move(read);
+    return true;
 }
 
 std::string ScorePageProblem(const ScorePage& page, const std::vector<ServerSettlement>& settlements, int table,

@@ -1,12 +1,12 @@
 #include "tools/window_check/table_compare.h"
 
-#include <cstdio>
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
+
+#include "tools/window_check/server_db.h"
 
 namespace wcheck {
 
@@ -186,59 +186,30 @@ std::string SettledRowProblem(const SettledRow& row, const ServerSettlement& rou
     return "";
 }
 
-namespace {
-
-// Runs a one-row query with the user bound; false when the database or the row is not there.
-template <class Fill>
-bool QueryRow(const std::string& db, const char* sql, int user, Fill fill, std::string* error) {
-    sqlite3* h = nullptr;
+bool ReadAccount(const std::string& db, int user, AccountFigures* out, std::string* error) {
     bool found = false;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 2000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(st, 1, user);
-            if (sqlite3_step(st) == SQLITE_ROW) {
-                fill(st);
-                found = true;
-            }
-        }
-        sqlite3_finalize(st);
-    }
-    if (!found && error) *error = std::string("no row of user ") + std::to_string(user) + " in " + db + ": " + sql;
-    sqlite3_close(h);
+    std::string failed;
+    const bool ok = QueryServerDb(
+        db, "SELECT silver, score, won, lost, drawn FROM accounts WHERE user_id = ?", {user},
+        [&](const DbRow& r) {
+            *out = AccountFigures{user, r.Int64(0), r.Int64(1), r.Int64(2), r.Int64(3), r.Int64(4)};
+            found = true;
+        },
+        &failed);
+    if (!found && error) *error = ok ? "no accounts row of user " + std::to_string(user) + " in " + db : failed;
     return found;
 }
 
-}  // namespace
-
-bool ReadAccount(const std::string& db, int user, AccountFigures* out, std::string* error) {
-    return QueryRow(
-        db, "SELECT silver, score, won, lost, drawn FROM accounts WHERE user_id = ?", user,
-        [&](sqlite3_stmt* st) {
-            out->userId = user;
-            out->silver = sqlite3_column_int64(st, 0);
-            out->score = sqlite3_column_int64(st, 1);
-            out->won = sqlite3_column_int64(st, 2);
-            out->lost = sqlite3_column_int64(st, 3);
-            out->drawn = sqlite3_column_int64(st, 4);
-        },
-        error);
-}
-
 bool ReadLastRound(const std::string& db, int user, SettledRow* out, std::string* error) {
-    return QueryRow(
-        db,
-        "SELECT table_no, round_no, score_delta, silver_delta FROM rounds WHERE user_id = ? ORDER BY id DESC "
-        "LIMIT 1",
-        user,
-        [&](sqlite3_stmt* st) {
-            out->table = sqlite3_column_int(st, 0);
-            out->round = sqlite3_column_int(st, 1);
-            out->scoreDelta = sqlite3_column_int64(st, 2);
-            out->silverDelta = sqlite3_column_int64(st, 3);
-        },
-        error);
+    std::vector<SettledRow> rows;
+    std::string failed;
+    const bool ok = ReadRoundsRows(db, user, RoundsOrder::NewestFirst, 1, 0, &rows, &failed);
+    if (ok && !rows.empty()) {
+        *out = rows.front();
+        return true;
+    }
+    if (error) *error = ok ? "no rounds row of user " + std::to_string(user) + " in " + db : failed;
+    return false;
 }
 
 std::string UserListProblem(const WindowMap& map, const AccountFigures& account) {

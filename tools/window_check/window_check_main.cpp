@@ -48,7 +48,6 @@
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -69,6 +68,7 @@
 #include "tools/window_check/panel_scenarios.h"
 #include "tools/window_check/play_scenarios.h"
 #include "tools/window_check/score_scenarios.h"
+#include "tools/window_check/server_db.h"
 #include "tools/window_check/session_rules.h"
 #include "tools/window_check/table_compare.h"
 #include "tools/window_check/window_map.h"
@@ -186,19 +186,7 @@ bool ReadMap(const std::string& path, WindowMap* map, std::string* error, std::s
 
 // Rounds the server has settled for the user; -1 when the database cannot be read.
 int RoundsPlayed(const std::string& db, int user) {
-    sqlite3* h = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 2000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT COUNT(*) FROM rounds WHERE user_id = ?", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(st, 1, user);
-            if (sqlite3_step(st) == SQLITE_ROW) count = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return count;
+    return QueryServerCount(db, "SELECT COUNT(*) FROM rounds WHERE user_id = ?", {user}, -1);
 }
 
 // The X screen as a PNG file.
