@@ -62,7 +62,10 @@ bool ReadRoundsRows(const std::string& db, int user, RoundsOrder order, int limi
     std::vector<SettledRow> rows;
     const bool ok = QueryServerDb(
         db, sql.c_str(), {user, limit, offset},
-        [&rows](const DbRow& r) { rows.push_back(SettledRow{r.Int(0), r.Int(1), r.Int64(2), r.Int64(3)}); }, error);
+        [&rows](const DbRow& r) {
+            rows.push_back(SettledRow{r.Int(0), r.Int(1), r.Int64(2), r.Int64(3)});
+        },
+        error);
     if (ok) *out = std::move(rows);
     return ok;
 }

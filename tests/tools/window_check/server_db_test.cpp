@@ -135,10 +135,12 @@ TEST_F(ServerDbTest, BindsTheIntsInOrderAndNamesTheDatabaseWhenItFails) {
     };
     for (const auto& f : failures) {
         error.clear();
-        EXPECT_FALSE(QueryServerDb(f.db, f.sql, {7}, [](const DbRow&) {}, &error));
+        EXPECT_FALSE(QueryServerDb(
+            f.db, f.sql, {7}, [](const DbRow&) {}, &error));
         EXPECT_NE(error.find(f.db), std::string::npos) << error;
         EXPECT_NE(error.find(f.says), std::string::npos) << error;
-        EXPECT_FALSE(QueryServerDb(f.db, f.sql, {7}, [](const DbRow&) {}, nullptr));
+        EXPECT_FALSE(QueryServerDb(
+            f.db, f.sql, {7}, [](const DbRow&) {}, nullptr));
     }
 
     // The readers built on it fail the same way, with the database named.
