@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -386,19 +385,17 @@ bool CheckStepBack(const MatchHooks& h, int replaySeat) {
 }
 
 bool CheckReplayEnd(const MatchHooks& h, const std::string& liveEnd, int replaySeat) {
-    std::ifstream in(liveEnd, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = ReadTextFile(liveEnd).value_or("");
     WindowMap live;
     std::string error;
-    if (!ParseWindowMap(text.str(), &live, &error)) return h.fail("the live table's end " + liveEnd + ": " + error);
+    if (!ParseWindowMap(text, &live, &error)) return h.fail("the live table's end " + liveEnd + ": " + error);
     int liveSeat = -1;
-    const size_t at = text.str().rfind("\nendseat ");
-    if (at != std::string::npos) liveSeat = std::atoi(text.str().c_str() + at + 9);
+    const size_t at = text.rfind("\nendseat ");
+    if (at != std::string::npos) liveSeat = std::atoi(text.c_str() + at + 9);
     // A session's round whose result window never showed: its end was not seen.
-    const size_t roundAt = text.str().rfind("\nendround ");
-    const int round = roundAt == std::string::npos ? -1 : std::atoi(text.str().c_str() + roundAt + 10);
-    if (round >= 0 && text.str().find("\nendtime ") == std::string::npos) {
+    const size_t roundAt = text.rfind("\nendround ");
+    const int round = roundAt == std::string::npos ? -1 : std::atoi(text.c_str() + roundAt + 10);
+    if (round >= 0 && text.find("\nendtime ") == std::string::npos) {
         std::printf("window check: round %d cannot be compared: its result window never showed, so the live "
                     "table's end was not seen\n",
                     round);

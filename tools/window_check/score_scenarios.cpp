@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -37,13 +36,6 @@ constexpr int kPageSeconds = 10;
 constexpr int kMeetSeconds = 150;
 
 double Seconds(uint64_t since) { return double(plat::SteadyMs() - since) / 1000.0; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool Exists(const std::string& path) { return bool(std::ifstream(path)); }
 
@@ -170,7 +162,7 @@ private:
         std::string error;
         ScorePage page;
         if (!ParseScorePage(m_h.mapText(), &page, &error)) return error;
-        const std::vector<ServerSettlement> settled = ReadSettlements(ReadFile(m_log));
+        const std::vector<ServerSettlement> settled = ReadSettlementLog(m_log);
         const ServerSettlement* own = nullptr;
         for (const ServerSettlement& s : settled)
             if (s.OfUser(uint32_t(m_user))) own = &s;
@@ -204,7 +196,8 @@ private:
     bool SamePages(const std::vector<std::pair<std::string, std::string>>& pairs) {
         for (const auto& [own, other] : pairs) {
             if (!WaitForMark(other)) return false;
-            const std::string mine = ReadFile(m_o.dir + "/" + own), theirs = ReadFile(m_o.dir + "/" + other);
+            const std::string mine = ReadTextFile(m_o.dir + "/" + own).value_or(""),
+                              theirs = ReadTextFile(m_o.dir + "/" + other).value_or("");
             if (mine != theirs)
                 return m_h.fail("the two clients' score pages differ after the same round: " + own + "\n" + mine +
                                 other + "\n" + theirs);

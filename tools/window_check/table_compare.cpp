@@ -99,6 +99,10 @@ std::vector<ServerSettlement> ReadSettlements(const std::string& log) {
     return out;
 }
 
+std::vector<ServerSettlement> ReadSettlementLog(const std::string& path, uint64_t from) {
+    return ReadSettlements(ReadTextFile(path, from).value_or(""));
+}
+
 std::string ResultWindowProblem(const WindowMap& map, const ServerSettlement& round) {
     const std::string where = "round " + std::to_string(round.round) + "'s result window: ";
     for (const ServerChair& c : round.chairs) {

@@ -39,6 +39,8 @@ struct ServerSettlement {
 
 // Every settlement line of the log's text, in order.
 std::vector<ServerSettlement> ReadSettlements(const std::string& log);
+// Every settlement line of the log file from offset `from` on (none when it cannot be read).
+std::vector<ServerSettlement> ReadSettlementLog(const std::string& path, uint64_t from = 0);
 
 // "" when every row of the result window (and its score panel) shows the server's settlement:
 // each chair's silver change, gang silver, fan total and fans; else the first difference.

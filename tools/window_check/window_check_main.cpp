@@ -173,15 +173,13 @@ double PrivateMb(int pid) {
 }
 
 bool ReadMap(const std::string& path, WindowMap* map, std::string* error, std::string* keep = nullptr) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text = ReadTextFile(path);
+    if (!text) {
         *error = "no map yet";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (keep) *keep = text.str();
-    return ParseWindowMap(text.str(), map, error);
+    if (keep) *keep = *text;
+    return ParseWindowMap(*text, map, error);
 }
 
 // Rounds the server has settled for the user; -1 when the database cannot be read.
@@ -298,8 +296,8 @@ private:
         if (!SettleLog().empty()) {
             h.settled = [this] { return int(UserSettlements().size()); };
             h.lastSettledRound = [this] {
-                const std::vector<ServerSettlement> all = UserSettlements();
-                return all.empty() ? -1 : all.back().round;
+                ServerSettlement last;
+                return LastSettlement(&last) ? last.round : -1;
             };
         }
         return h;
@@ -307,12 +305,8 @@ private:
 
     // The user's rounds the server's log settled since the check began, in order.
     std::vector<ServerSettlement> UserSettlements() const {
-        std::ifstream in(SettleLog(), std::ios::binary);
-        in.seekg(std::streamoff(m_startOffset));
-        std::stringstream text;
-        text << in.rdbuf();
         std::vector<ServerSettlement> own;
-        for (ServerSettlement& s : ReadSettlements(text.str()))
+        for (ServerSettlement& s : ReadSettlementLog(SettleLog(), m_startOffset))
             if (s.OfUser(uint32_t(m_o.user))) own.push_back(std::move(s));
         return own;
     }
@@ -372,12 +366,9 @@ private:
 
     // The server's news since the last look, judged against the screen.
     bool Watch() {
-        std::ifstream in(m_o.serverLog, std::ios::binary);
-        if (!in) return true;
-        in.seekg(std::streamoff(m_logOffset));
-        std::stringstream rest;
-        rest << in.rdbuf();
-        const std::string text = rest.str();
+        const std::optional<std::string> rest = ReadTextFile(m_o.serverLog, m_logOffset);
+        if (!rest) return true;
+        const std::string& text = *rest;
         size_t used = 0;
         ServerLogNews news;
         ReadServerLog(text, &used, uint32_t(m_o.user), &m_logTable, &m_logChair, &news);
@@ -564,11 +555,8 @@ private:
     // table the round ended with, for the replay's end.
     void SaveTableEnd() {
         if (m_o.tableEnd.empty() || m_ownSeat < 0) return;
-        std::ifstream in(m_o.map, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
         std::ofstream out(m_o.tableEnd, std::ios::binary | std::ios::trunc);
-        out << text.str() << "endseat " << m_ownSeat << "\n";
+        out << ReadTextFile(m_o.map).value_or("") << "endseat " << m_ownSeat << "\n";
     }
 
     // Each round's table as last seen while it lay on the screen (with its discards or melds), up
@@ -597,10 +585,7 @@ private:
     // Whether the result window shows the settlement of the round whose end is kept: a window
     // left up on auto-play still shows the round before while the next one is played.
     bool ShowsOwnResult() const {
-        std::ifstream in(SettleLog(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        for (const ServerSettlement& s : ReadSettlements(text.str()))
+        for (const ServerSettlement& s : ReadSettlementLog(SettleLog()))
             if (s.round == m_endRound && s.OfUser(uint32_t(m_o.user)) && ResultWindowProblem(m_map, s).empty())
                 return true;
         return false;
@@ -610,11 +595,8 @@ private:
 
     // The user's last round the server's log tells the settlement of; false when none.
     bool LastSettlement(ServerSettlement* out) const {
-        std::ifstream in(SettleLog(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
         bool found = false;
-        for (const ServerSettlement& s : ReadSettlements(text.str()))
+        for (const ServerSettlement& s : ReadSettlementLog(SettleLog()))
             if (s.OfUser(uint32_t(m_o.user))) {
                 *out = s;
                 found = true;
@@ -763,10 +745,7 @@ private:
         const ServerSettlement* round = nullptr;
         std::vector<ServerSettlement> all;
         while (!round) {
-            std::ifstream in(SettleLog(), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            all = ReadSettlements(text.str());
+            all = ReadSettlementLog(SettleLog());
             for (const ServerSettlement& s : all)
                 if (s.table == row.table && s.round == row.round) round = &s;
             if (!round && Seconds(start) > 5)
@@ -876,11 +855,9 @@ private:
         if (!WaitFor(
                 "settings board to close", [](const WindowMap& m) { return m.settings.empty(); }, 10))
             return false;
-        std::ifstream in(m_o.settingsIni, std::ios::binary);
-        std::stringstream ini;
-        ini << in.rdbuf();
-        if (IniVoice(ini.str()) != voice)
-            return Fail("the settings board's OK left Voice " + std::to_string(IniVoice(ini.str())) + " in " +
+        const std::string ini = ReadTextFile(m_o.settingsIni).value_or("");
+        if (IniVoice(ini) != voice)
+            return Fail("the settings board's OK left Voice " + std::to_string(IniVoice(ini)) + " in " +
                         m_o.settingsIni + ", " + std::to_string(voice) + " was chosen");
         if (!ClickButton(kSettings)) return Fail("no settings button in the caption");
         if (!WaitFor(

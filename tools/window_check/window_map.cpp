@@ -1,10 +1,20 @@
 #include "tools/window_check/window_map.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 
 namespace wcheck {
+
+std::optional<std::string> ReadTextFile(const std::string& path, uint64_t from) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    if (from) in.seekg(std::streamoff(from));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 const MapButton* WindowMap::Button(uint32_t code) const {
     for (const MapButton& b : buttons)

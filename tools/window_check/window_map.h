@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,10 @@ struct WindowMap {
 bool DecodeHex(const std::string& hex, std::string* out);
 // A text's bytes in hex, as the map carries them (and a report names them).
 std::string EncodeHex(const std::string& bytes);
+
+// A file's bytes from offset `from` on (a log read on from where it was left); nullopt when it
+// cannot be opened.
+std::optional<std::string> ReadTextFile(const std::string& path, uint64_t from = 0);
 
 // Parses a map; false (with the reason) for a text that is not one. Unknown lines are skipped, so
 // the writer can grow.

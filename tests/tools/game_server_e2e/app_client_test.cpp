@@ -38,6 +38,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The game message that switches a chair's own auto-play on: sender, type, payload length, chair.
+Bytes AutoPlaySwitch(uint32_t sender, int32_t chair) {
+    Bytes on(24, 0);
+    const int32_t words[] = {int32_t(sender), 19840329, 0, 4, chair};
+    std::memcpy(on.data() + 4, words, sizeof words);
+    return on;
+}
+
 int32_t WordAt(const uint8_t* p, uint32_t length, size_t word) {
     if (!p || (word + 1) * 4 > length) return 0;
     int32_t v;
@@ -725,12 +733,7 @@ TEST_F(AppClientServerTest, AClientBackAtAChairAComputerPlayerTookIsToldToWaitTh
     afterPump = [&] {
         if (otherSaw(NotifyId::RoundInfo) == otherRounds) return;
         otherRounds = otherSaw(NotifyId::RoundInfo);
-        Bytes on(24, 0);  // the chair's own auto-play switch: sender, type, payload length, chair
-        put(on, 4, kOther);
-        put(on, 8, 19840329);
-        put(on, 16, 4);
-        put(on, 20, 2);
-        request(REQ_GAME_MSG, on, 0);
+        request(REQ_GAME_MSG, AutoPlaySwitch(kOther, 2), 0);
     };
     ASSERT_EQ(request(REQ_START_GAME_CHECKED, Bytes(32, 0)), RC_SUCCESS);
     ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
@@ -843,12 +846,7 @@ TEST_F(AppClientServerTest, TheUsersNextRoundStartsHoweverAHeldChairsPlayerSits)
             const size_t rounds = size_t(std::count(seen.begin(), seen.end(), Wire(NotifyId::RoundInfo)));
             if (rounds == otherRounds) return;
             otherRounds = rounds;
-            Bytes on(24, 0);  // the chair's own auto-play switch: sender, type, payload length, chair
-            put(on, 4, kOther);
-            put(on, 8, 19840329);
-            put(on, 16, 4);
-            put(on, 20, 0);
-            request(REQ_GAME_MSG, on, 0);
+            request(REQ_GAME_MSG, AutoPlaySwitch(kOther, 0), 0);
         };
         ASSERT_TRUE(connectOther());
         ASSERT_EQ(enterOther(0, 0), RC_ENTER_TABLE_RECORD);
