@@ -38,13 +38,60 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The game message that switches a chair's own auto-play on: sender, type, payload length, chair.
-Bytes AutoPlaySwitch(uint32_t sender, int32_t chair) {
-    Bytes on(24, 0);
-    const int32_t words[] = {int32_t(sender), 19840329, 0, 4, chair};
-    std::memcpy(on.data() + 4, words, sizeof words);
-    return on;
-}
+void PutWord(Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+// Another player on a connection of its own, as the server sees any client: its requests and its
+// table's notifications (which the test's pump files by the connection's serial).
+class OtherPlayer {
+public:
+    explicit OtherPlayer(uint32_t user) : m_user(user) {}
+    ~OtherPlayer() { Disconnect(); }
+
+    // A new connection, cipher and version check done; false (the reason in `error`) when any failed.
+    bool Connect(uint16_t port) {
+        m_conn = std::make_unique<CKwzpConnection>();
+        m_conn->SetEventThread(plat::CurrentThreadId());
+        int proxyFailed = 0, major = 0, minor = 0;
+        return m_conn->InitCipher() && m_conn->ConnectServer("", "127.0.0.1", port, proxyFailed) == 1 &&
+               m_conn->CheckVersion(error, major, minor) == 1;
+    }
+    void Disconnect() {
+        if (m_conn) m_conn->Disconnect();
+    }
+    bool IsConnected() const { return m_conn && m_conn->IsConnected(); }
+    CKwzpConnection& Connection() { return *m_conn; }
+
+    // The request's result word, 0xFFFFFFFF when it could not be sent or answered.
+    uint32_t Request(uint32_t id, const Bytes& payload, int replyWanted = 1) {
+        uint32_t result = 0;
+        ServerReply reply;
+        return m_conn && m_conn->ProcessRequest(error, id, payload.data(), uint32_t(payload.size()), result, reply,
+                                                replyWanted)
+                   ? result
+                   : 0xFFFFFFFFu;
+    }
+    uint32_t Enter(int table, int chair) {
+        Bytes enter(sizeof(GameEnterTableRecord), 0);
+        PutWord(enter, offsetof(GameEnterTableRecord, userId), int32_t(m_user));
+        PutWord(enter, offsetof(GameEnterTableRecord, tableNo), table);
+        PutWord(enter, offsetof(GameEnterTableRecord, chair), chair);
+        return Request(REQ_ENTER_GAME, enter);
+    }
+    // The game message that switches the chair's own auto-play on (sender, type, payload length,
+    // chair), sent with no reply awaited.
+    void AutoPlayOn(int32_t chair) {
+        Bytes on(24, 0);
+        const int32_t words[] = {int32_t(m_user), 19840329, 0, 4, chair};
+        std::memcpy(on.data() + 4, words, sizeof words);
+        Request(REQ_GAME_MSG, on, 0);
+    }
+
+    std::string error;
+
+private:
+    uint32_t m_user;
+    std::unique_ptr<CKwzpConnection> m_conn;
+};
 
 int32_t WordAt(const uint8_t* p, uint32_t length, size_t word) {
     if (!p || (word + 1) * 4 > length) return 0;
@@ -592,44 +639,29 @@ TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicati
     EXPECT_EQ(plat::SendBytes(raw, junk.data(), junk.size()), int(junk.size()));
 
     // A second client on another table asks for moves out of turn and for the app's table.
-    CKwzpConnection rude;
-    rude.SetEventThread(plat::CurrentThreadId());
-    ASSERT_TRUE(rude.InitCipher());
-    int proxyFailed = 0;
-    ASSERT_EQ(rude.ConnectServer("", "127.0.0.1", m_port, proxyFailed), 1);
-    int major = 0, minor = 0;
-    ASSERT_EQ(rude.CheckVersion(error, major, minor), 1) << error;
-    auto request = [&](uint32_t id, const Bytes& payload) {
-        uint32_t result = 0;
-        ServerReply reply;
-        const int ok = rude.ProcessRequest(error, id, payload.data(), uint32_t(payload.size()), result, reply, 1);
-        return ok ? result : 0xFFFFFFFFu;
-    };
-    auto put = [](Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
-    Bytes enter(sizeof(GameEnterTableRecord), 0);
-    put(enter, offsetof(GameEnterTableRecord, userId), 31002);
-    put(enter, offsetof(GameEnterTableRecord, tableNo), 1);
-    put(enter, offsetof(GameEnterTableRecord, chair), 0);
-    ASSERT_EQ(request(REQ_ENTER_GAME, enter), RC_ENTER_TABLE_RECORD);
+    OtherPlayer rude(31002);
+    ASSERT_TRUE(rude.Connect(m_port)) << rude.error;
+    auto request = [&](uint32_t id, const Bytes& payload) { return rude.Request(id, payload); };
+    ASSERT_EQ(rude.Enter(1, 0), RC_ENTER_TABLE_RECORD);
     for (int table : {0, 1}) {
         Bytes t(sizeof(ThrowCardsRecord), 0);
-        put(t, 0, 31002);
-        put(t, 8, table);
-        put(t, offsetof(ThrowCardsRecord, head) + offsetof(GameTableActionHead, tableNo), table);
-        put(t, offsetof(ThrowCardsRecord, count), 1);
-        put(t, offsetof(ThrowCardsRecord, tiles), 5);
+        PutWord(t, 0, 31002);
+        PutWord(t, 8, table);
+        PutWord(t, offsetof(ThrowCardsRecord, head) + offsetof(GameTableActionHead, tableNo), table);
+        PutWord(t, offsetof(ThrowCardsRecord, count), 1);
+        PutWord(t, offsetof(ThrowCardsRecord, tiles), 5);
         EXPECT_NE(request(REQ_THROW_CARDS, t), RC_SUCCESS) << table;
         Bytes hu(48, 0);
-        put(hu, 0, 31002);
-        put(hu, 8, table);
-        put(hu, 24, 2);
+        PutWord(hu, 0, 31002);
+        PutWord(hu, 8, table);
+        PutWord(hu, 24, 2);
         EXPECT_NE(request(REQ_HU, hu), RC_SUCCESS) << table;
     }
     Bytes gang(64, 0);
-    put(gang, 20, 4000);  // a tile out of range
+    PutWord(gang, 20, 4000);  // a tile out of range
     EXPECT_NE(request(REQ_GANG, gang), RC_SUCCESS);
     // Its chat stays at its own table; the application's own line comes back to it as sent.
-    EXPECT_TRUE(rude.SendChat("not for table 0"));
+    EXPECT_TRUE(rude.Connection().SendChat("not for table 0"));
     const std::string line = "<c=255>hello</c> 你好";
     EXPECT_TRUE(m_app->Connection().SendChat(line));
 
@@ -651,7 +683,7 @@ TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicati
     EXPECT_LE(plat::ReceiveBytes(raw, &byte, 1), 0);
     plat::CloseSocket(raw);
     int serverMajor = 0, serverMinor = 0;
-    EXPECT_EQ(rude.CheckVersion(error, serverMajor, serverMinor), 1) << error;
+    EXPECT_EQ(rude.Connection().CheckVersion(error, serverMajor, serverMinor), 1) << error;
     rude.Disconnect();
 }
 
@@ -703,39 +735,21 @@ TEST_F(AppClientServerTest, AClientBackAtAChairAComputerPlayerTookIsToldToWaitTh
     ASSERT_EQ(m_app->EnterGame(), 1);
     // The other player, on a connection of its own at chair 2, leaves its moves to the server: it
     // switches auto-play on as each round begins, and on auto-play it is ready at once after a result.
-    constexpr uint32_t kOther = 31002;
-    CKwzpConnection other;
-    other.SetEventThread(plat::CurrentThreadId());
-    ASSERT_TRUE(other.InitCipher());
-    int proxyFailed = 0;
-    ASSERT_EQ(other.ConnectServer("", "127.0.0.1", m_port, proxyFailed), 1);
+    OtherPlayer other(31002);
+    ASSERT_TRUE(other.Connect(m_port)) << other.error;
     std::string error;
-    int major = 0, minor = 0;
-    ASSERT_EQ(other.CheckVersion(error, major, minor), 1) << error;
-    auto request = [&](uint32_t id, const Bytes& payload, int replyWanted = 1) {
-        uint32_t result = 0;
-        ServerReply reply;
-        return other.ProcessRequest(error, id, payload.data(), uint32_t(payload.size()), result, reply, replyWanted)
-                   ? result
-                   : 0xFFFFFFFFu;
-    };
-    auto put = [](Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
-    Bytes enter(sizeof(GameEnterTableRecord), 0);
-    put(enter, offsetof(GameEnterTableRecord, userId), kOther);
-    put(enter, offsetof(GameEnterTableRecord, tableNo), 0);
-    put(enter, offsetof(GameEnterTableRecord, chair), 2);
-    ASSERT_EQ(request(REQ_ENTER_GAME, enter), RC_ENTER_TABLE_RECORD);
+    ASSERT_EQ(other.Enter(0, 2), RC_ENTER_TABLE_RECORD);
     auto otherSaw = [&](NotifyId id) {
-        const std::vector<uint32_t>& seen = otherIds[other.GetSerial()];
+        const std::vector<uint32_t>& seen = otherIds[other.Connection().GetSerial()];
         return size_t(std::count(seen.begin(), seen.end(), Wire(id)));
     };
     size_t otherRounds = 0;
     afterPump = [&] {
         if (otherSaw(NotifyId::RoundInfo) == otherRounds) return;
         otherRounds = otherSaw(NotifyId::RoundInfo);
-        request(REQ_GAME_MSG, AutoPlaySwitch(kOther, 2), 0);
+        other.AutoPlayOn(2);
     };
-    ASSERT_EQ(request(REQ_START_GAME_CHECKED, Bytes(32, 0)), RC_SUCCESS);
+    ASSERT_EQ(other.Request(REQ_START_GAME_CHECKED, Bytes(32, 0)), RC_SUCCESS);
     ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
     ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
 
@@ -811,46 +825,26 @@ TEST_F(AppClientServerTest, TheUsersNextRoundStartsHoweverAHeldChairsPlayerSits)
         Connect();
         ASSERT_EQ(m_app->EnterGame(), 1);
         constexpr uint32_t kOther = 31002;
-        auto put = [](Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
         // The other player on a connection of its own: it leaves its moves to the server (auto-play
         // on as each round begins) and is ready at once after a result.
-        std::unique_ptr<CKwzpConnection> other;
+        OtherPlayer other(kOther);
         std::string error;
         size_t otherRounds = 0;
         auto connectOther = [&] {
-            other = std::make_unique<CKwzpConnection>();
-            other->SetEventThread(plat::CurrentThreadId());
-            int proxyFailed = 0, major = 0, minor = 0;
             otherRounds = 0;
-            return other->InitCipher() && other->ConnectServer("", "127.0.0.1", m_port, proxyFailed) == 1 &&
-                   other->CheckVersion(error, major, minor) == 1;
-        };
-        auto request = [&](uint32_t id, const Bytes& payload, int replyWanted = 1) {
-            uint32_t result = 0;
-            ServerReply reply;
-            return other->ProcessRequest(error, id, payload.data(), uint32_t(payload.size()), result, reply,
-                                         replyWanted)
-                       ? result
-                       : 0xFFFFFFFFu;
-        };
-        auto enterOther = [&](int table, int chair) {
-            Bytes enter(sizeof(GameEnterTableRecord), 0);
-            put(enter, offsetof(GameEnterTableRecord, userId), kOther);
-            put(enter, offsetof(GameEnterTableRecord, tableNo), table);
-            put(enter, offsetof(GameEnterTableRecord, chair), chair);
-            return request(REQ_ENTER_GAME, enter);
+            return other.Connect(m_port);
         };
         afterPump = [&] {
-            if (!other || !other->IsConnected()) return;
-            const std::vector<uint32_t>& seen = otherIds[other->GetSerial()];
+            if (!other.IsConnected()) return;
+            const std::vector<uint32_t>& seen = otherIds[other.Connection().GetSerial()];
             const size_t rounds = size_t(std::count(seen.begin(), seen.end(), Wire(NotifyId::RoundInfo)));
             if (rounds == otherRounds) return;
             otherRounds = rounds;
-            request(REQ_GAME_MSG, AutoPlaySwitch(kOther, 0), 0);
+            other.AutoPlayOn(0);
         };
-        ASSERT_TRUE(connectOther());
-        ASSERT_EQ(enterOther(0, 0), RC_ENTER_TABLE_RECORD);
-        ASSERT_EQ(request(REQ_START_GAME_CHECKED, Bytes(32, 0)), RC_SUCCESS);
+        ASSERT_TRUE(connectOther()) << other.error;
+        ASSERT_EQ(other.Enter(0, 0), RC_ENTER_TABLE_RECORD);
+        ASSERT_EQ(other.Request(REQ_START_GAME_CHECKED, Bytes(32, 0)), RC_SUCCESS);
         ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
         ASSERT_TRUE(PumpUntil([&] { return Board().results.size() == 1; }, 60000));
 
@@ -858,12 +852,12 @@ TEST_F(AppClientServerTest, TheUsersNextRoundStartsHoweverAHeldChairsPlayerSits)
         // connection as a slow disk would.
         testutil::DatabaseWriteLock held((m_home / "kwzp_server.db").string());
         ASSERT_TRUE(held.Held());
-        other->Disconnect();
+        other.Disconnect();
         ASSERT_TRUE(PumpUntil([&] { return !View().left.empty() && View().left.back() == int(kOther); }, 10000));
         ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
         ASSERT_TRUE(PumpUntil([&] { return Board().roundInfos == 2; }, 20000));
-        ASSERT_TRUE(connectOther());
-        EXPECT_EQ(enterOther(0, 0), RC_GAME_RUNNING);
+        ASSERT_TRUE(connectOther()) << other.error;
+        EXPECT_EQ(other.Enter(0, 0), RC_GAME_RUNNING);
         held.Release();
         ASSERT_TRUE(PumpUntil([&] { return Board().results.size() == 2; }, 60000));
         ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
@@ -871,9 +865,9 @@ TEST_F(AppClientServerTest, TheUsersNextRoundStartsHoweverAHeldChairsPlayerSits)
         EXPECT_EQ(Board().roundInfos, 2);  // the computer player waits for the player it holds the chair for
 
         const size_t seatedBefore = View().seated.size();
-        ASSERT_EQ(enterOther(k.table, k.chair), RC_ENTER_TABLE_RECORD);
+        ASSERT_EQ(other.Enter(k.table, k.chair), RC_ENTER_TABLE_RECORD);
         if (k.table == 0) {
-            ASSERT_EQ(request(REQ_START_GAME_CHECKED, Bytes(32, 0)), RC_SUCCESS);
+            ASSERT_EQ(other.Request(REQ_START_GAME_CHECKED, Bytes(32, 0)), RC_SUCCESS);
         }
         EXPECT_TRUE(PumpUntil([&] { return Board().roundInfos == 3; }, 20000)) << "the user's next round did not start";
         if (k.table == 0) {
@@ -881,7 +875,7 @@ TEST_F(AppClientServerTest, TheUsersNextRoundStartsHoweverAHeldChairsPlayerSits)
             EXPECT_EQ(seated, (std::vector<int>{-kRobotAtChair0, int(kOther)}));
         }
         afterPump = nullptr;
-        other->Disconnect();
+        other.Disconnect();
         m_app->Connection().Disconnect();
         StopServer();
         netevent::TakeNetEvents(100000, 0);
