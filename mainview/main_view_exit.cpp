@@ -156,6 +156,8 @@ void CGameMainView::ShowExitBoard() {
             m_pExitBoard->DrawTextAt(23, 67, kExitBoardFallbackText);
         }
         m_pExitBoard->SetTopMost();
+        // Above the round's result window (60000), which a match's wait leaves up, as the other boxes.
+        m_pExitBoard->SetZ(90000.0);
         m_pExitBoard->SetDraggable(true);
         const ObjectEvent ok = MakeObjectEvent(GetId(), Wire(UiEvent::ViewCloseWindow), kExitBoardGiveUp, 0);
         const ObjectEvent cancel = MakeObjectEvent(m_pExitBoard->GetId(), EVT_DEACTIVATE, 0, 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/notifications/visit_data.h"
+#include "engine/core/object_module.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/text_button.h"
@@ -548,6 +549,29 @@ TEST_F(MainViewTest, ExitRequestReasonLeavesNoCharactersAloneOnItsLastLine) {
     CExitRequestBox* longer = show("家里有急事，请让我先走一步。");
     EXPECT_EQ(longer->GetTextHeight(), shortReason->GetTextHeight());
     EXPECT_GT(longer->GetTextWidth(), shortReason->GetTextWidth());
+}
+
+TEST_F(MainViewTest, TheExitBoardOpensAboveTheRoundsResultWindow) {
+    // A match's wait leaves the round's result window (top-most at depth 60000) over the table:
+    // the exit board the close button opens there must lie above it, where the player presses it.
+    MakeView(1024, 768);
+    SurfaceEntity* result = view->CreateSurface(640, 420, SURFACE_KEY_COLOUR);
+    ASSERT_NE(result, nullptr);
+    result->SetBackground(0xF0F6EE);
+    result->Clear();
+    result->SetZ(60000.0);
+    result->SetTopMost();
+    result->SetInputEnabled(true);  // it takes the pointer, as the result window does
+    const EntityRect r = view->GetMainGameRect();
+    result->MoveTo((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
+    result->Activate();
+    result->Refresh();
+    view->ShowExitBoard();
+    SurfaceEntity* board = view->GetExitBoard();
+    ASSERT_NE(board, nullptr);
+    ObjectModule* scene = view->GetObjectModule();
+    const EntityRect shown = scene->GetViewRect();
+    EXPECT_EQ(scene->HitTest(int(board->GetX()) - shown.left, int(board->GetY()) - shown.top), board);
 }
 
 TEST_F(MainViewTest, ExitRequestBoxAnswersAndPopsUpInTheCorner) {
