@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/hud/mahjong_player_board.h"
 #include "board/kwzp_board.h"
 #include "board/mahjong_board.h"
 #include "board/view/card_layer.h"
@@ -341,6 +342,15 @@ private:
                     std::snprintf(line, sizeof line, "setting %d %d %d %d\n", b, box->IsChecked() ? 1 : 0, x, y);
                     text += line;
                 }
+            }
+            // A seat's name plate while it shows: "plate SEAT CHAIR X Y OFFLINE NAMEHEX" (its centre;
+            // the name as drawn, "-" none), so that a check reads whose name stands at which place.
+            if (auto* plate = dynamic_cast<CMahjongPlayerBoard*>(e); plate && Visible(e) && plate->GetChair() >= 0) {
+                std::snprintf(line, sizeof line, "plate %d %d %d %d %d ", plate->GetSeat(), plate->GetChair(),
+                              int(plate->GetLeft() + plate->GetWidth() / 2) - view.left,
+                              int(plate->GetTop() + plate->GetHeight() / 2) - view.top, plate->IsOffline() ? 1 : 0);
+                text += line;
+                text += (plate->GetDrawnName().empty() ? std::string("-") : Hex(plate->GetDrawnName())) + "\n";
             }
             // The player card while it shows: "card USERID", then "cardline HEX" per body line.
             if (auto* view = dynamic_cast<CGameMainView*>(e)) {

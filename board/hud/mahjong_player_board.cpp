@@ -147,6 +147,7 @@ void CMahjongPlayerBoard::DrawPlate(int frame) {
     GetPictureInfo(&plate, kPlatePicture, frame);
     m_background->DrawPicture(&plate, 0, 0, 0, 0, 0.0, 1.0);
     m_drawnFrame = frame;
+    m_drawnName.clear();
     const int32_t w = m_background->GetSurfaceWidth(), h = m_background->GetSurfaceHeight();
     if (user) {
         MainViewServices* view = app->GetMainView();
@@ -165,6 +166,7 @@ void CMahjongPlayerBoard::DrawPlate(int frame) {
         // the marks leave, and cut to it.
         const std::string name =
             FitName(std::string(user->name, strnlen(user->name, sizeof user->name)), std::max(0, right - left));
+        m_drawnName = name;
         const int32_t half = NameWidth(name) / 2;
         const int32_t cx = w / 2 - half >= left && w / 2 + half <= right ? w / 2 : (left + right) / 2;
         m_background->DrawTextCentred(cx, h / 2, PlainName(name));

@@ -5,6 +5,7 @@
 // adds it as its child; the engine owns it. UI thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "board/player_plate.h"
 #include "engine/core/visual_object.h"
@@ -76,6 +77,8 @@ public:
     SurfaceEntity* GetBackground() const { return m_background; }
     // The frame of "PlayerBoardSmall" the last redraw drew (-1: none).
     int GetDrawnFrame() const { return m_drawnFrame; }
+    // The name the last redraw wrote on the plate, as cut to its room ("": none).
+    const std::string& GetDrawnName() const { return m_drawnName; }
 
 protected:
     // Steps 1 to 3 of the creation, with the badge at (x offset from the plate's left or right).
@@ -102,6 +105,7 @@ protected:
     int32_t m_offline = 0;
     int32_t m_highlight = 0;
     int32_t m_drawnFrame = -1;
+    std::string m_drawnName;
     NumberText* m_flowerDigits = nullptr;
     PictureEntity* m_badge = nullptr;
     PictureEntity* m_animation = nullptr;

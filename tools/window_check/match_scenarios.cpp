@@ -115,8 +115,9 @@ struct StayedHeader {
     long long wall = 0;
 };
 
-// The comeback's header: within 30 s the round the players who stayed saw and the match's
-// seconds counted on from theirs, and counting. Shot: "06-comeback-header".
+// The comeback's header: within 10 s the round after the one whose result the client left with
+// (the arrangement seats it for that round) and the match's seconds counted on from the header it
+// left with, and counting. Shot: "06-comeback-header".
 bool CheckComebackHeader(const MatchHooks& h) {
     StayedHeader stayed;
     {
@@ -124,15 +125,16 @@ bool CheckComebackHeader(const MatchHooks& h) {
         if (!(in >> stayed.round >> stayed.seconds >> stayed.wall))
             return h.fail("no header of the first run in " + h.comeBackFile);
     }
-    int round = 0, seconds = 0;
-    if (!WaitFor(
-            h, "match header after the comeback",
-            [&](const WindowMap& m) { return ParseMatchHeader(m.matchStatus, &round, &seconds); }, 30))
-        return false;
+    int round = -1, seconds = 0;
+    for (const uint64_t since = plat::SteadyMs(); round != stayed.round + 1; Sleep(200)) {
+        if (Seconds(since) > 10)
+            return h.fail("the comeback's header names " + (round < 0 ? "no round" : "round " + std::to_string(round)) +
+                          " 10 s after it came back, not the round after round " + std::to_string(stayed.round) +
+                          ", whose result the client left with");
+        if (!h.refresh()) return false;
+        if (!ParseMatchHeader(h.map().matchStatus, &round, &seconds)) round = -1;
+    }
     const long long ran = (long long)std::time(nullptr) - stayed.wall;
-    if (round != stayed.round)
-        return h.fail("the comeback's header names round " + std::to_string(round) + ", the player who stayed saw " +
-                      std::to_string(stayed.round));
     if (std::abs(seconds - (stayed.seconds + ran)) > 3)
         return h.fail("the comeback's match clock shows " + std::to_string(seconds) + " s, the match has run " +
                       std::to_string(stayed.seconds + ran) + " s");
@@ -147,10 +149,179 @@ bool CheckComebackHeader(const MatchHooks& h) {
     return true;
 }
 
+// The chair the server's log last settled the user at; -1 when none.
+int SettledChair(const MatchHooks& h, int user) {
+    int chair = -1;
+    if (h.settlements)
+        for (const ServerSettlement& s : h.settlements())
+            if (const ServerChair* c = s.OfUser(uint32_t(user))) chair = c->chair;
+    return chair;
+}
+
+// The user's name as the match's entry holds it (its plate's); "" when there is none.
+std::string EntryName(const std::string& db, int matchId, int user) {
+    std::vector<MatchEntryFigures> entries;
+    std::string error;
+    ReadMatchEntries(db, matchId, false, &entries, &error);
+    for (const MatchEntryFigures& e : entries)
+        if (e.user == uint32_t(user)) return e.name;
+    return "";
+}
+
+// The sign-up order: the first client signs up once the other one's account is there (its client
+// entered the match) and the countdown leaves both time; the other right after it.
+bool WaitForSignUpTurn(const MatchHooks& h, const std::string& db, int matchId) {
+    const uint64_t since = plat::SteadyMs();
+    for (;;) {
+        std::string error;
+        if (h.first) {
+            AccountFigures other;
+            long long startAt = 0;
+            if (!QueryServerDb(
+                    db, "SELECT start_at FROM match_runs WHERE match_id = ?1 AND phase = 0 ORDER BY run DESC LIMIT 1",
+                    {matchId}, [&startAt](const DbRow& r) { startAt = r.Int64(0); }, &error))
+                return h.fail(error);
+            const long long left = startAt - (long long)std::time(nullptr) * 1000;
+            if (ReadAccount(db, h.peer, &other, nullptr) && left >= 3000) return true;
+        } else {
+            MatchEntryRow row;
+            if (!ReadMatchEntry(db, matchId, h.peer, &row, &error)) return h.fail(error);
+            if (row.found) return true;
+        }
+        if (Seconds(since) > 90)
+            return h.fail(h.first ? "the other client never entered the match with time left to sign up"
+                                  : "the other client did not sign up first");
+        if (!h.refresh()) return false;
+        Sleep(250);
+    }
+}
+
+// Back inside the wait: the server has started no round of the user since its last settled one.
+bool CheckBackInTheWait(const MatchHooks& h, int user) {
+    if (!h.started || !h.settlements) return true;
+    int settled = 0;
+    for (const ServerSettlement& s : h.settlements()) settled += s.OfUser(uint32_t(user)) != nullptr;
+    const int started = h.started();
+    if (started > settled)
+        return h.fail("the comeback came after round " + std::to_string(started) +
+                      " began, not inside the wait after round " + std::to_string(settled));
+    std::printf("window check: back inside the wait after round %d, before the next round\n", settled);
+    std::fflush(stdout);
+    return true;
+}
+
+// The comeback at its own chair: its own hand at the bottom and the plate of that place standing
+// for the chair the server settles it at, with its name. Shot: "06b-comeback-own-place".
+bool CheckOwnPlace(const MatchHooks& h, const std::string& db, int matchId, int user) {
+    const WindowMap& m = h.map();
+    const int chair = SettledChair(h, user);
+    const MapPlate* own = m.OwnPlate();
+    if (!own) return h.fail("the comeback's table shows no name plate");
+    if (own->seat != m.OwnSeat())
+        return h.fail("the comeback's own hand is drawn at seat " + std::to_string(m.OwnSeat()) +
+                      ", the lowest name plate stands at seat " + std::to_string(own->seat));
+    if (chair >= 0 && own->chair != chair)
+        return h.fail("the comeback's own place stands for chair " + std::to_string(own->chair) +
+                      ", the server seats the user at chair " + std::to_string(chair));
+    if (const std::string problem = PlateNameProblem(m, own->chair, EntryName(db, matchId, user)); !problem.empty())
+        return h.fail("at the comeback's own place " + problem);
+    h.shot("06b-comeback-own-place");
+    std::printf("window check: the comeback sits at its own chair %d: its hand at the bottom, its name on the plate "
+                "there\n",
+                own->chair);
+    std::fflush(stdout);
+    return true;
+}
+
+// Once the match is over, the user's place and award are the ones its rounds decide.
+bool CheckPlace(const MatchHooks& h, const std::string& db, int matchId, int user) {
+    if (h.awards.empty() || !h.settlements) return true;
+    std::vector<MatchEntryFigures> entries;
+    std::string error;
+    if (!ReadMatchEntries(db, matchId, true, &entries, &error)) return h.fail(error);
+    if (const std::string problem = MatchPlaceProblem(entries, h.settlements(), h.awards, uint32_t(user));
+        !problem.empty())
+        return h.fail(problem);
+    for (const MatchEntryFigures& e : entries)
+        if (e.user == uint32_t(user))
+            std::printf("window check: match %d: the user placed %d with award %lld, as its rounds decide (%lld "
+                        "points)\n",
+                        matchId, e.rank, e.award, e.points);
+    std::fflush(stdout);
+    return true;
+}
+
+// The give-up in the last round's wait: sent while the match still runs, the window closes, and
+// once the match is over the place and award stand as the rounds decide them.
+bool GiveUpInTheWait(const MatchHooks& h, const std::string& db, int matchId, int user) {
+    MatchEntryRow row;
+    std::string error;
+    if (!ReadMatchEntry(db, matchId, user, &row, &error)) return h.fail(error);
+    if (row.phase == kMatchOver) return h.fail("the match was over before the give-up: no wait left to give up in");
+    h.shot("08-last-wait-give-up");
+    if (!h.giveUp()) return false;
+    for (const uint64_t since = plat::SteadyMs();; Sleep(500)) {
+        if (!ReadMatchEntry(db, matchId, user, &row, &error)) return h.fail(error);
+        if (row.phase == kMatchOver) break;
+        if (Seconds(since) > 30) return h.fail("the match is not over 30 s after the give-up in its last wait");
+    }
+    return CheckPlace(h, db, matchId, user);
+}
+
+// The other player's chair seen from this client from the first round's result through the next
+// round's result: its plate keeps the player's name. Shots: "07-peer-plate-in-wait",
+// "07b-peer-plate-next-round".
+struct PlateWatch {
+    int chair = -1, maps = 0;
+    bool offline = false, waitShot = false, roundShot = false, told = false;
+    std::string name;
+    uint64_t since = 0;
+
+    bool Look(const MatchHooks& h, const std::string& db, int matchId) {
+        const WindowMap& m = h.map();
+        if (chair < 0) {
+            chair = SettledChair(h, h.peer);
+            name = EntryName(db, matchId, h.peer);
+            since = plat::SteadyMs();
+            if (chair < 0 || name.empty())
+                return h.fail("no settled chair or entry of the other player " + std::to_string(h.peer));
+        }
+        if (const std::string problem = PlateNameProblem(m, chair, name); !problem.empty()) {
+            char when[64];
+            std::snprintf(when, sizeof when, " %.1f s after the first round's result showed", Seconds(since));
+            return h.fail("on the other client, " + problem + when);
+        }
+        ++maps;
+        offline = offline || m.PlateOfChair(chair)->offline;
+        if (!waitShot && Seconds(since) > 2.5) {
+            waitShot = true;
+            h.shot("07-peer-plate-in-wait");
+        }
+        if (!roundShot && !m.Named("GameResult") && m.OwnTiles().size() >= 13) {
+            roundShot = true;
+            h.shot("07b-peer-plate-next-round");
+        }
+        return true;
+    }
+
+    // Once the next round's result shows: false when the watch never looked.
+    bool Told(const MatchHooks& h) {
+        if (told) return true;
+        told = true;
+        if (!roundShot) return h.fail("the other player's plate was never seen through the next round");
+        std::printf("window check: on this client the plate of chair %d kept the other player's name through %d maps "
+                    "of the wait and the next round (its offline mark %s)\n",
+                    chair, maps, offline ? "shown" : "never shown");
+        std::fflush(stdout);
+        return true;
+    }
+};
+
 }  // namespace
 
 bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user, int timeoutS) {
-    if (h.resume) return CheckComebackHeader(h) && PlayMatchRounds(h, db, matchId, user, timeoutS);
+    if (h.resume)
+        return CheckBackInTheWait(h, user) && CheckComebackHeader(h) && PlayMatchRounds(h, db, matchId, user, timeoutS);
     if (!WaitFor(
             h, "match sign-up button", [](const WindowMap& m) { return m.Button(kSignUp) != nullptr; }, 90))
         return false;
@@ -158,6 +329,7 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
     h.shot("01-signup-board");
     if (!h.refresh()) return false;
     if (!h.map().Named("MatchListBar")) return h.fail("the side panel has no match list in match mode");
+    if (h.peer && !WaitForSignUpTurn(h, db, matchId)) return false;
     if (!h.clickButton(kSignUp)) return h.fail("the sign-up button went before it was clicked");
     // The sign-up is the server's: the entry must be in its database.
     const uint64_t signUp = plat::SteadyMs();
@@ -181,9 +353,12 @@ bool PlayMatchRounds(const MatchHooks& h, const std::string& db, int matchId, in
     // The match: its rounds are played from the window until the result dialog shows; each
     // round's result window is left up and watched until something takes its place.
     const uint64_t start = plat::SteadyMs();
-    bool roundShot = false;
+    bool roundShot = false, ownPlaceSeen = !h.resume;
     int moves = 0, windows = 0;
     uint64_t resultSince = 0;
+    // The rounds settled before (a comeback's first run saw their windows).
+    const int settledBefore = h.settled ? h.settled() : 0;
+    PlateWatch watch;
     auto resultGone = [&]() {
         const double shown = Seconds(resultSince);
         resultSince = 0;
@@ -205,25 +380,36 @@ bool PlayMatchRounds(const MatchHooks& h, const std::string& db, int matchId, in
         if (h.stopEarly && h.stopEarly()) return true;
         if (Seconds(start) > timeoutS)
             return h.fail("no match result dialog within " + std::to_string(timeoutS) + " s of the sign-up");
-        // The comeback: mid-round in the first round the header is kept and the client ended (its
-        // second round, played through, is the one whose recording is replayed).
-        if (!h.comeBackFile.empty() && !h.resume && windows == 0 && !result && m.OwnTiles().size() >= 13 &&
-            m.discards.size() >= 4) {
+        if (!ownPlaceSeen && !result && m.OwnTiles().size() >= 13) {
+            if (!CheckOwnPlace(h, db, matchId, user)) return false;
+            ownPlaceSeen = true;
+        }
+        // The other player is dropped as the first round's result shows and comes back in the wait.
+        if (h.first && ((windows == 0 && result) || (windows == 1 && !result)) && !watch.Look(h, db, matchId))
+            return false;
+        if (h.first && windows == 1 && result && !watch.Told(h)) return false;
+        if (h.giveUp && result && windows + 1 == h.rounds && Seconds(resultSince) > 1.5)
+            return GiveUpInTheWait(h, db, matchId, user);
+        const bool moved = m.seq && h.step();
+        moves += moved;
+        // The comeback: as the first round's result shows (compared by the step) the header is kept
+        // and the client ended; it comes back in the wait.
+        if (!h.comeBackFile.empty() && !h.resume && result) {
             int round = 0, seconds = 0;
-            if (!ParseMatchHeader(m.matchStatus, &round, &seconds)) return h.fail("no match header in the first round");
-            if (round != windows + 1)
-                return h.fail("the header names round " + std::to_string(round) + " in round " +
-                              std::to_string(windows + 1));
+            const int chair = SettledChair(h, user);
+            if (h.peer && chair == 0) return h.fail("the user sits at chair 0 though the other client signed up first");
+            if (!h.refresh() || !ParseMatchHeader(h.map().matchStatus, &round, &seconds))
+                return h.fail("no match header with the first round's result");
+            if (round != 1) return h.fail("the header names round " + std::to_string(round) + " with round 1's result");
             std::ofstream(h.comeBackFile) << round << " " << seconds << " " << (long long)std::time(nullptr) << "\n";
             h.shot("05-header-before-leaving");
-            std::printf("window check: round %d's header shows the match clock at %d s; the client ends\n", round,
-                        seconds);
+            std::printf("window check: round %d's result shows (the user at chair %d), the match clock at %d s; the "
+                        "client ends\n",
+                        round, chair, seconds);
             std::fflush(stdout);
             h.endClient();
             return true;
         }
-        const bool moved = m.seq && h.step();
-        moves += moved;
         if (!roundShot && m.OwnTiles().size() >= 13) {
             roundShot = true;
             Sleep(600);
@@ -231,9 +417,10 @@ bool PlayMatchRounds(const MatchHooks& h, const std::string& db, int matchId, in
         }
         Sleep(moved ? 600 : 250);
     }
-    if (h.settled && windows < h.settled())
-        return h.fail("the server settled " + std::to_string(h.settled()) + " rounds of the user, " +
+    if (h.settled && windows < h.settled() - settledBefore)
+        return h.fail("the server settled " + std::to_string(h.settled() - settledBefore) + " rounds of the user, " +
                       std::to_string(windows) + " result windows showed");
+    if (!ownPlaceSeen) return h.fail("the comeback never showed its own hand");
     Sleep(1200);
     h.shot("04-result-dialog");
     if (!h.refresh()) return false;
@@ -283,7 +470,7 @@ bool PlayMatchRounds(const MatchHooks& h, const std::string& db, int matchId, in
     std::printf("window check: the card after the result shows the level score the account holds, %lld\n",
                 account.score);
     std::fflush(stdout);
-    return true;
+    return CheckPlace(h, db, matchId, user);
 }
 
 // The quick path through the window: from the record after the first-turn meld, 下一步 quickly

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/window_check/table_compare.h"
 #include "tools/window_check/window_map.h"
 
 namespace wcheck {
@@ -25,12 +26,30 @@ struct MatchHooks {
     std::function<int()> settled;
     // The number of the last of those rounds; -1 when there is none (null: no log).
     std::function<int()> lastSettledRound;
-    // A comeback (file "" none): the first run leaves mid-round in the match's first round,
-    // its header written to the file, and ends the client; the run that follows (`resume`) finds
-    // the client back in the running match.
+    // Every settlement the server's log tells (null: no log).
+    std::function<std::vector<ServerSettlement>()> settlements;
+    // The user's round starts the server's log tells (null: no log).
+    std::function<int()> started;
+    // A comeback (file "" none): the first run ends the client as the first round's result window
+    // shows, its header written to the file; the run that follows (`resume`) must be back inside
+    // the wait before the next round, with that header, at its own chair (its own hand at the
+    // bottom, its name on the plate of the own place).
     std::string comeBackFile;
     bool resume = false;
     std::function<void()> endClient;
+    // The match's other client (0: none). The `first` signs up first (once the other's account is
+    // there and the countdown leaves time for both), then watches the name plate of the other's
+    // chair keep its name from the first round's result through the next round's result; the
+    // other signs up after it, so that its chair is not 0.
+    int peer = 0;
+    bool first = false;
+    // Gives the match up in the last round's wait (null: never): closes the window through the
+    // exit board; false when it failed. `rounds`: the match's rounds.
+    std::function<bool()> giveUp;
+    int rounds = 0;
+    // The awards by place (empty: not checked): once the match is over, the user's place and award
+    // must be the ones its rounds decide.
+    std::vector<long long> awards;
 };
 
 // The match list's header line (its markup, GBK): the round in play and the match's seconds.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -214,6 +215,70 @@ bool ReadLastRound(const std::string& db, int user, SettledRow* out, std::string
     }
     if (error) *error = ok ? "no rounds row of user " + std::to_string(user) + " in " + db : failed;
     return false;
+}
+
+bool ReadMatchEntries(const std::string& db, int matchId, bool ended, std::vector<MatchEntryFigures>* out,
+                      std::string* error) {
+    out->clear();
+    return QueryServerDb(
+        db,
+        "SELECT user_id, seq, name, points, award, rank, state FROM match_entries WHERE match_id = ?1 AND run ="
+        " (SELECT MAX(run) FROM match_runs WHERE match_id = ?1 AND (?2 = 0 OR phase = 2)) ORDER BY seq",
+        {matchId, ended ? 1 : 0},
+        [out](const DbRow& r) {
+            out->push_back(MatchEntryFigures{uint32_t(r.Int64(0)), r.Int(1), r.Bytes(2), r.Int64(3), r.Int64(4),
+                                             r.Int(5), r.Int(6)});
+        },
+        error);
+}
+
+std::string MatchPlaceProblem(const std::vector<MatchEntryFigures>& entries,
+                              const std::vector<ServerSettlement>& rounds, const std::vector<long long>& awards,
+                              uint32_t user) {
+    // The run's rounds: those whose every player is one of its entries.
+    std::map<uint32_t, long long> points;
+    for (const MatchEntryFigures& e : entries) points[e.user] = 0;
+    for (const ServerSettlement& r : rounds) {
+        const bool ours = std::all_of(r.chairs.begin(), r.chairs.end(),
+                                      [&points](const ServerChair& c) { return points.count(c.user) > 0; });
+        if (!ours || r.chairs.empty()) continue;
+        for (const ServerChair& c : r.chairs) points[c.user] += c.silver;
+    }
+    for (const MatchEntryFigures& e : entries)
+        if (e.points != points[e.user])
+            return "the database holds " + std::to_string(e.points) + " points of user " + std::to_string(e.user) +
+                   ", its settled rounds add up to " + std::to_string(points[e.user]);
+    std::vector<const MatchEntryFigures*> order;
+    for (const MatchEntryFigures& e : entries) order.push_back(&e);
+    std::stable_sort(order.begin(), order.end(), [](const MatchEntryFigures* a, const MatchEntryFigures* b) {
+        return a->points != b->points ? a->points > b->points : a->seq < b->seq;
+    });
+    const auto at =
+        std::find_if(order.begin(), order.end(), [user](const MatchEntryFigures* e) { return e->user == user; });
+    if (at == order.end()) return "the database holds no match entry of user " + std::to_string(user);
+    const MatchEntryFigures& e = **at;
+    const int rank = int(at - order.begin()) + 1;
+    const long long award = size_t(rank) <= awards.size() ? awards[size_t(rank - 1)] : 0;
+    const std::string who = "user " + std::to_string(user) + " (" + std::to_string(e.points) + " points)";
+    const std::string held = " place " + std::to_string(e.rank) + ", award " + std::to_string(e.award);
+    const std::string decided =
+        "; its rounds decide place " + std::to_string(rank) + ", award " + std::to_string(award);
+    if (e.state == 2) return who + " is held as having given up, with" + held + decided;
+    if (e.rank != rank || e.award != award) return "the database holds " + who + " at" + held + decided;
+    if (e.state != 0) return who + " is held as out (state " + std::to_string(e.state) + ") at the last table";
+    return "";
+}
+
+std::string PlateNameProblem(const WindowMap& map, int chair, const std::string& name) {
+    const MapPlate* p = map.PlateOfChair(chair);
+    const std::string plate = "the name plate of chair " + std::to_string(chair);
+    if (!p) return "no name plate stands for chair " + std::to_string(chair);
+    if (p->name == name) return "";
+    if (p->name.empty()) return plate + " shows no name";
+    // The room's computer players are 电脑1 to 电脑4 (names in hex: the program's text is GBK).
+    const std::string robot = "电脑";
+    return plate + " shows " + (p->name.rfind(robot, 0) == 0 ? "a computer player's name " : "another name ") +
+           EncodeHex(p->name) + ", not " + EncodeHex(name);
 }
 
 std::string UserListProblem(const WindowMap& map, const AccountFigures& account) {

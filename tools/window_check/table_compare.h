@@ -75,6 +75,33 @@ std::string UserListProblem(const WindowMap& map, const AccountFigures& account)
 // won, lost and drawn lines ("label ： figure"); else the first difference.
 std::string PlayerCardProblem(const WindowMap& map, const AccountFigures& account);
 
+// A match entry as the server's database holds it.
+struct MatchEntryFigures {
+    uint32_t user = 0;
+    int seq = 0;       // the sign-up order
+    std::string name;  // GBK
+    long long points = 0, award = 0;
+    int rank = 0;    // the final place, 0 while unplaced
+    int state = -1;  // 0 in (or placed at the last table), 1 out, 2 gave up
+};
+
+// The entries of the match's latest run, or with `ended` of the latest run that ended, in sign-up
+// order; false (with the reason) when the database cannot be read.
+bool ReadMatchEntries(const std::string& db, int matchId, bool ended, std::vector<MatchEntryFigures>* out,
+                      std::string* error);
+
+// "" when the user's place and award in a match of one table (every player a finalist) are the ones
+// its rounds decide: the entries ranked by the points the settled rounds add up to (which the
+// database must hold too), ties by sign-up order, the awards by place from the first; and the user
+// is not out nor marked as having given up. Else the first difference.
+std::string MatchPlaceProblem(const std::vector<MatchEntryFigures>& entries,
+                              const std::vector<ServerSettlement>& rounds, const std::vector<long long>& awards,
+                              uint32_t user);
+
+// "" when the name plate of `chair` shows `name`; else what it shows (no plate, no name, a
+// computer player's name or another).
+std::string PlateNameProblem(const WindowMap& map, int chair, const std::string& name);
+
 // "" when the replay's end shows the table the live round ended with: the own seat's standing
 // hand (when both still stand), and every seat's melds, discards and laid-down hand (with the
 // faces shown); else the first difference. Seats are counted from the own seat of each

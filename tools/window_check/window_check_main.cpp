@@ -7,7 +7,8 @@
 //                     [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]
 //                     [--expect-win] [--idle] [--panels sender|peer --peer-user ID [--protect DIGITS]]
 //                     [--match ID] [--replay-view] [--lookon player|ask-allow|ask-refuse]
-//                     [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]]
+//                     [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close|last-wait]]
+//                     [--match-peer ID [--match-first]] [--match-rounds N] [--match-awards A,B,...]
 //                     [--settle-log FILE] [--settings-ini FILE] [--table-end FILE] [--table-ends DIR]
 //                     [--scores leave|back|stay --score-dir DIR --score-peer ID]
 // --expect-win: the seeded second round must end with the user's hu, settled as the user's win.
@@ -35,9 +36,17 @@
 // --leave force-quit: mid-round the user asks to leave, the others agree and the client must close.
 // --leave close (with --match): the finished match is left by the window's close button.
 // --leave exit-board (with --match): mid-round the running match is left through the exit board.
-// --come-back FILE (with --match): mid-round in the match's first round the client is ended, its
-// header kept in FILE, and the check exits with 3; with --resume the client started again must
-// be back in the running match with that header's round and the match clock counting on.
+// --come-back FILE (with --match): as the match's first round's result shows the client is ended,
+// its header kept in FILE, and the check exits with 3; with --resume the client started again must
+// be back inside the wait before the next round, with that header's round and the match clock
+// counting on, at its own chair (its hand at the bottom, its name on the plate there).
+// --match-peer ID (with --match): the match's other client; it signs up first with --match-first
+// (and then watches ID's plate keep its name from the first round's result through the next
+// round's), else this one signs up after it.
+// --leave last-wait (with --match, --match-rounds N): in the last round's wait the match is given
+// up through the close button and the exit board, and the client must close.
+// --match-awards A,B,...: once the match is over, the user's place and award must be the ones its
+// rounds decide (the server's awards by place).
 // In a match every round's result window is left up and must stay at least 3 s.
 // Our headers first: Xlib defines words such as Below as macros.
 #include "platform/clock.h"
@@ -123,6 +132,12 @@ struct Options {
     std::string lookOn;    // the look-on scenario's role ("": off)
     std::string comeBack;  // the comeback's file ("": none)
     bool resume = false;   // the client came back into the running match
+    // The match's other client (0: none), whether this one signs up first, the match's rounds and
+    // its awards by place (empty: places not checked).
+    int matchPeer = 0;
+    bool matchFirst = false;
+    int matchRounds = 0;
+    std::vector<long long> matchAwards;
     // The score page scenario (off by default).
     ScoreOptions scores;
 };
@@ -244,6 +259,15 @@ public:
             if (m_o.leave == "exit-board") hooks.stopEarly = [this] { return MidRound(); };
             hooks.comeBackFile = m_o.comeBack;
             hooks.resume = m_o.resume;
+            hooks.peer = m_o.matchPeer;
+            hooks.first = m_o.matchFirst;
+            hooks.rounds = m_o.matchRounds;
+            hooks.awards = m_o.matchAwards;
+            if (m_o.leave == "last-wait")
+                hooks.giveUp = [this] {
+                    m_playing = false;
+                    return LeaveThroughExitBoard();
+                };
             // The chair was played for while the client was away: the restored table may show
             // auto-play on, which the player then switches off.
             if (m_o.resume) m_lastAutoPlay = 1;
@@ -254,6 +278,7 @@ public:
             if (!PlayMatch(hooks, m_o.db, m_o.matchId, m_o.user, m_o.roundTimeout)) return 1;
             if (!m_o.comeBack.empty() && !m_o.resume) return 3;
             m_playing = false;
+            if (m_o.leave == "last-wait") return 0;  // the window closed with the give-up
             if (m_o.leave == "exit-board") return LeaveThroughExitBoard() ? 0 : 1;
             return m_o.leave != "close" || Leave("the finished match") ? 0 : 1;
         }
@@ -298,6 +323,14 @@ private:
             h.lastSettledRound = [this] {
                 ServerSettlement last;
                 return LastSettlement(&last) ? last.round : -1;
+            };
+            h.settlements = [this] { return ReadSettlementLog(SettleLog()); };
+            h.started = [this] {
+                size_t used = 0;
+                int table = -1, chair = -1;
+                ServerLogNews news;
+                ReadServerLog(ReadTextFile(SettleLog()).value_or(""), &used, uint32_t(m_o.user), &table, &chair, &news);
+                return int(news.roundStarts.size());
             };
         }
         return h;
@@ -1127,8 +1160,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->replayView = true;
             continue;
         }
-        if (a == "--resume") {
-            o->resume = true;
+        if (a == "--resume" || a == "--match-first") {
+            (a == "--resume" ? o->resume : o->matchFirst) = true;
             continue;
         }
         if (a == "--require-chat" || a == "--expect-win" || a == "--idle") {
@@ -1158,7 +1191,18 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->matchId = std::atoi(v);
         else if (a == "--come-back")
             o->comeBack = v;
-        else if (a == "--max-growth-mb")
+        else if (a == "--match-peer")
+            o->matchPeer = std::atoi(v);
+        else if (a == "--match-rounds")
+            o->matchRounds = std::atoi(v);
+        else if (a == "--match-awards") {
+            for (std::istringstream in(v); in.good();) {
+                long long award = -1;
+                if (!(in >> award) || award < 0 || (in.peek() != ',' && !in.eof())) return false;
+                o->matchAwards.push_back(award);
+                in.ignore(1);
+            }
+        } else if (a == "--max-growth-mb")
             o->maxGrowthMb = std::atof(v);
         else if (a == "--lookon") {
             o->lookOn = v;
@@ -1179,10 +1223,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
                 return false;
         } else if (a == "--leave") {
             o->leave = v;
-            if (o->leave != "exit-board" && o->leave != "force-quit" && o->leave != "close") return false;
+            if (o->leave != "exit-board" && o->leave != "force-quit" && o->leave != "close" && o->leave != "last-wait")
+                return false;
         } else
             return false;
     }
+    // The give-up in the last wait needs the match's rounds.
+    if (o->leave == "last-wait" && o->matchRounds < 1) return false;
     return !o->map.empty() && !o->db.empty() && !o->shots.empty() && !o->window.empty() && o->user > 0 && o->pid > 0 &&
            o->rounds > 0 && o->roundTimeout > 0;
 }
@@ -1197,9 +1244,11 @@ int main(int argc, char** argv) {
                              "[--expect-win] [--idle]\n"
                              "       [--panels sender|peer --peer-user ID [--protect DIGITS]] [--match ID] "
                              "[--replay-view] [--lookon player|ask-allow|ask-refuse]\n"
-                             "       [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]] "
+                             "       [--server-log FILE [--session PLAYED,IDLE] [--leave "
+                             "exit-board|force-quit|close|last-wait]] "
                              "[--settle-log FILE] [--settings-ini FILE] [--table-end FILE] [--table-ends DIR]\n"
-                             "       [--scores leave|back|stay --score-dir DIR --score-peer ID]\n");
+                             "       [--scores leave|back|stay --score-dir DIR --score-peer ID]\n"
+                             "       [--match-peer ID [--match-first]] [--match-rounds N] [--match-awards A,B,...]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();

@@ -58,6 +58,19 @@ const MapSetting* WindowMap::Setting(int box) const {
     return nullptr;
 }
 
+const MapPlate* WindowMap::PlateOfChair(int chair) const {
+    for (const MapPlate& p : plates)
+        if (p.chair == chair) return &p;
+    return nullptr;
+}
+
+const MapPlate* WindowMap::OwnPlate() const {
+    const MapPlate* lowest = nullptr;
+    for (const MapPlate& p : plates)
+        if (!lowest || p.y > lowest->y) lowest = &p;
+    return lowest;
+}
+
 const MapKey* WindowMap::Key(int digit) const {
     for (const MapKey& k : keys)
         if (k.digit == digit) return &k;
@@ -240,6 +253,15 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
         } else if (kind == "resultpanel") {
             MapResultPanel& p = map.resultPanel;
             ok = bool(in >> p.seat >> p.totalFan >> p.silver) && p.seat >= 0 && p.seat < 4;
+        } else if (kind == "plate") {
+            MapPlate p;
+            int offline = 0;
+            std::string hex;
+            ok = bool(in >> p.seat >> p.chair >> p.x >> p.y >> offline >> hex) && p.seat >= 0 && p.seat < 4 &&
+                 p.chair >= 0 && p.chair < 4 && (offline == 0 || offline == 1) &&
+                 (hex == "-" || DecodeHex(hex, &p.name));
+            p.offline = offline == 1;
+            if (ok) map.plates.push_back(p);
         } else if (kind == "named") {
             MapNamed n;
             ok = bool(in >> n.name >> n.x >> n.y);

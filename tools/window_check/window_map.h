@@ -90,6 +90,14 @@ struct MapLaidTile {
     int seat = -1, tile = -1;
 };
 
+// A seat's name plate: the chair it stands for, its centre on the screen, the offline mark and the
+// name drawn on it (GBK; empty: none).
+struct MapPlate {
+    int seat = -1, chair = -1, x = -1, y = -1;
+    bool offline = false;
+    std::string name;
+};
+
 // One option circle of the settings board (its number as the board counts them).
 struct MapSetting {
     int box = -1;
@@ -127,6 +135,11 @@ struct WindowMap {
     // The player card while it shows (user -1: not shown) and its body lines (GBK).
     int cardUser = -1;
     std::vector<std::string> cardLines;
+    // The seats' name plates shown.
+    std::vector<MapPlate> plates;
+    const MapPlate* PlateOfChair(int chair) const;
+    // The plate lowest on the screen, at the own place; null when none shows.
+    const MapPlate* OwnPlate() const;
     // The match list's header line as drawn, its markup kept (GBK; empty: none).
     std::string matchStatus;
     const MapOwned* Owned(const std::string& owner, uint32_t code, long p1 = -1) const;

@@ -310,3 +310,76 @@ TEST(TableCompare, AReplaysOwnHandIsJudgedAtItsOwnSeat) {
             EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     }
 }
+
+namespace {
+
+// A match of one table, two rounds: 10002 (signed up first) and 10001 with two computer players.
+const char kMatchLog[] =
+    "kwzp_server: table 1: round 1 settled: pergang 10 | chair 0 user 10002 silver 60 score 3 fee 0 won 1 | chair 1 "
+    "user 10001 silver -20 score -1 fee 0 won 0 | chair 2 user 81000003 silver -20 score -1 fee 0 won 0 | chair 3 "
+    "user 81000004 silver -20 score -1 fee 0 won 0\n"
+    "kwzp_server: table 1: round 2 settled: pergang 10 | chair 0 user 10002 silver -30 score -1 fee 0 won 0 | chair 1 "
+    "user 10001 silver 90 score 3 fee 0 won 1 | chair 2 user 81000003 silver -30 score -1 fee 0 won 0 | chair 3 user "
+    "81000004 silver -30 score -1 fee 0 won 0\n"
+    // Another table's round, none of the match's players in it: not the match's.
+    "kwzp_server: table 0: round 1 settled: pergang 10 | chair 0 user 10003 silver 500 score 3 fee 0 won 1 | chair 1 "
+    "user 0 silver -500 score -1 fee 0 won 0\n";
+
+// Points 30, 70, -50, -50: 10001 first, 10002 second, the computer players by sign-up order.
+std::vector<MatchEntryFigures> Placed() {
+    return {{10002, 1, "a", 30, 2000, 2, 0},
+            {10001, 2, "b", 70, 3000, 1, 0},
+            {81000003, 3, "c", -50, 1000, 3, 0},
+            {81000004, 4, "d", -50, 0, 4, 0}};
+}
+
+}  // namespace
+
+TEST(TableCompare, AMatchPlaceIsTheOneItsRoundsDecide) {
+    const std::vector<ServerSettlement> rounds = ReadSettlements(kMatchLog);
+    const std::vector<long long> awards = {3000, 2000, 1000};
+    for (uint32_t user : {10001u, 10002u, 81000003u, 81000004u})
+        EXPECT_EQ(MatchPlaceProblem(Placed(), rounds, awards, user), "") << user;
+    const struct {
+        const char* why;
+        void (*change)(std::vector<MatchEntryFigures>&);
+        const char* says;
+    } cases[] = {
+        {"a give-up after the last round taken: placed last, no award",
+         [](std::vector<MatchEntryFigures>& e) { e[0] = {10002, 1, "a", 30, 0, 4, 2}; }, "given up"},
+        {"placed last without the give-up mark", [](std::vector<MatchEntryFigures>& e) { e[0].rank = 4; },
+         "place 4, award 2000; its rounds decide place 2, award 2000"},
+        {"the award of another place", [](std::vector<MatchEntryFigures>& e) { e[0].award = 1000; }, "award 1000"},
+        {"held as out at the last table", [](std::vector<MatchEntryFigures>& e) { e[0].state = 1; }, "out"},
+        {"points the rounds do not add up to", [](std::vector<MatchEntryFigures>& e) { e[0].points = 40; },
+         "40 points of user 10002, its settled rounds add up to 30"},
+        {"a tie broken against the sign-up order",
+         [](std::vector<MatchEntryFigures>& e) { std::swap(e[2].seq, e[3].seq); }, "place"},
+    };
+    for (const auto& c : cases) {
+        std::vector<MatchEntryFigures> entries = Placed();
+        c.change(entries);
+        const std::string problem =
+            MatchPlaceProblem(entries, rounds, awards, 10002) + MatchPlaceProblem(entries, rounds, awards, 81000003);
+        EXPECT_NE(problem.find(c.says), std::string::npos) << c.why << ": " << problem;
+    }
+    EXPECT_NE(MatchPlaceProblem(Placed(), rounds, awards, 10009).find("no match entry"), std::string::npos);
+}
+
+TEST(TableCompare, ANamePlateKeepsItsPlayersName) {
+    // Chair 1's player is "玩家10001"; the plate that stands for chair 1 is judged, wherever it stands.
+    const std::string name = "玩家10001";
+    const std::string hex = EncodeHex(name);
+    EXPECT_EQ(PlateNameProblem(Map("plate 3 1 500 780 1 " + hex + "\nplate 0 2 20 350 0 41\n"), 1, name), "");
+    const struct {
+        std::string plates;
+        const char* says;
+    } cases[] = {
+        {"plate 3 2 500 780 0 " + hex + "\n", "no name plate stands for chair 1"},
+        {"plate 0 1 20 350 0 -\n", "shows no name"},
+        {"plate 0 1 20 350 1 " + EncodeHex("电脑2") + "\n", "a computer player's name"},
+        {"plate 0 1 20 350 0 " + EncodeHex("玩家10002") + "\n", "another name"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(PlateNameProblem(Map(c.plates), 1, name).find(c.says), std::string::npos) << c.plates;
+}

@@ -56,6 +56,11 @@ TEST(WindowMap, RefusesWhatIsNotAMap) {
         {"seq 1\nview 1280 800\nautoplay 2\n", "auto-play neither on nor off"},
         {"seq 1\nview 1280 800\ntile 3 0 84 853 715 2\n", "tile face neither shown nor hidden"},
         {"seq 1\nview 1280 800\ntile 3 0 84 853 715 1 2\n", "tile neither a joker nor not"},
+        {"seq 1\nview 1280 800\nplate 3 1 500 780 0\n", "plate without its name"},
+        {"seq 1\nview 1280 800\nplate 4 1 500 780 0 41\n", "plate seat out of range"},
+        {"seq 1\nview 1280 800\nplate 3 4 500 780 0 41\n", "plate chair out of range"},
+        {"seq 1\nview 1280 800\nplate 3 1 500 780 2 41\n", "plate neither offline nor not"},
+        {"seq 1\nview 1280 800\nplate 3 1 500 780 0 4\n", "plate name of odd hex"},
     };
     for (const auto& c : cases) {
         WindowMap map;
@@ -174,4 +179,30 @@ TEST(WindowMap, ReadsTheWallFigure) {
     EXPECT_EQ(map.wall, -1);
     EXPECT_FALSE(ParseWindowMap("seq 1\nview 800 600\nwall -3\n", &map, &error));
     EXPECT_FALSE(ParseWindowMap("seq 1\nview 800 600\nwall\n", &map, &error));
+}
+
+TEST(WindowMap, ReadsTheNamePlatesAndFindsTheOwnOneLowest) {
+    // Seat 1 at the top, 0 and 2 at the sides, 3 at the bottom (chair 1); seat 2 offline with no
+    // name.
+    WindowMap map;
+    std::string error;
+    ASSERT_TRUE(ParseWindowMap("seq 1\nview 1280 800\nplate 1 3 500 20 0 41e4\nplate 0 2 20 350 0 42\n"
+                               "plate 3 1 500 780 0 c4e3\nplate 2 0 980 350 1 -\n",
+                               &map, &error))
+        << error;
+    ASSERT_EQ(map.plates.size(), 4u);
+    ASSERT_NE(map.OwnPlate(), nullptr);
+    EXPECT_EQ(map.OwnPlate()->seat, 3);
+    EXPECT_EQ(map.OwnPlate()->name, "\xC4\xE3");
+    EXPECT_EQ(map.OwnPlate()->chair, 1);
+    ASSERT_NE(map.PlateOfChair(0), nullptr);
+    EXPECT_EQ(map.PlateOfChair(0)->seat, 2);
+    ASSERT_NE(map.PlateOfChair(3), nullptr);
+    EXPECT_EQ(map.PlateOfChair(3)->name, "A\xE4");
+    EXPECT_TRUE(map.PlateOfChair(0)->offline);
+    EXPECT_TRUE(map.PlateOfChair(0)->name.empty());
+    EXPECT_FALSE(map.PlateOfChair(2)->offline);
+    ASSERT_TRUE(ParseWindowMap("seq 1\nview 1280 800\n", &map, &error)) << error;
+    EXPECT_EQ(map.OwnPlate(), nullptr);
+    EXPECT_EQ(map.PlateOfChair(1), nullptr);
 }
