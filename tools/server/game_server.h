@@ -221,6 +221,9 @@ private:
     // unanswered asks (which outlast a round's end: a box left alone refuses after it).
     void ForgetLookOn(Table& t, uint32_t lookerId, int chair, bool asksToo = false);
     void SafeBox(Event& e);
+    // The account's silver of a chair's player changed (a safe-box move, a subsidy, a prize): the
+    // chair's figure and the table (but exceptChair) follow, except at a match chair.
+    void TellSeatSilver(Table& t, int chair, int64_t silver, const Bytes& record, int exceptChair = -1);
     // The lottery (server_lottery.cpp): the figures for a player who entered, a draw, and the
     // phone number's game message (true when e was one; it is never relayed).
     void SendLotteryStatus(Conn& c);

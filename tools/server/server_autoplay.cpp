@@ -65,7 +65,8 @@ void GameServer::AutoPlayMessage(Conn& c, Table& t, uint32_t type, const Bytes& 
 }
 
 void GameServer::PlayerBack(Table& t, int chair) {
-    if (chair >= 0 && chair < kChairs && t.playing) NotifyChairMessage(t, chair, kMsgPlayerBack);
+    // A match chair is its player's between rounds too: the others were told it went offline.
+    if (chair >= 0 && chair < kChairs && (t.playing || t.match)) NotifyChairMessage(t, chair, kMsgPlayerBack);
 }
 
 void GameServer::KeepAutoPlayReady(Table& t, uint64_t now) {

@@ -152,12 +152,10 @@ void GameServer::LotteryDraw(Event& e) {
     ++used;
     Account after;
     if (prize.kind == 1 && c.table >= 0 && m_store.Get(c.userId, &after)) {
-        Table& t = *m_tables[size_t(c.table)];
-        if (c.chair >= 0 && t.seats[c.chair].user) t.seats[c.chair].user->silver = SilverWord(after.silver);
-        ++t.figureChanges;
         // The drawer's client adds the prize itself from the win notice.
-        NotifyTable(t, NTF_SEAT_SILVER,
-                    SeatSilverRecord(c.userId, c.chair, seat_silver::KIND_LOTTERY, prize.value, after.silver), c.chair);
+        TellSeatSilver(*m_tables[size_t(c.table)], c.chair, after.silver,
+                       SeatSilverRecord(c.userId, c.chair, seat_silver::KIND_LOTTERY, prize.value, after.silver),
+                       c.chair);
     }
     Notify(c, NTF_LOTTERY_WIN, Words({0, uint32_t(prize.kind), uint32_t(prize.value)}));
     Notify(c, NTF_LOTTERY_UPDATE,

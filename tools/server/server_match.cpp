@@ -115,6 +115,37 @@ bool GameServer::Match::StillPlaying(uint32_t userId) {
     return e && e->state == ENTRY_IN && e->rank == 0;
 }
 
+bool GameServer::Match::Holds(uint32_t userId) { return run.phase == MATCH_PLAYING && StillPlaying(userId); }
+
+bool GameServer::Match::StagePlayed(uint32_t userId) {
+    const MatchEntry* e = Find(userId);
+    if (!e) return false;
+    for (const Slot& slot : slots) {
+        if (std::find(slot.users.begin(), slot.users.end(), userId) == slot.users.end()) continue;
+        // A round that ended before the match has counted it is played too.
+        const Table& t = *s.m_tables[size_t(slot.table)];
+        const int ended = !slot.done && !t.playing && t.rounds > slot.roundsSeen ? 1 : 0;
+        return slot.done || e->stageRounds + ended >= std::max(1, s.m_options.matchRounds);
+    }
+    return false;
+}
+
+void GameServer::Match::LetGo(Conn& old) {
+    if (old.entered && old.table >= 0) {
+        Table& t = *s.m_tables[size_t(old.table)];
+        // The match chair passes to the new connection as it is; anywhere else the old one leaves.
+        if (!t.match || old.lookOn || old.chair < 0)
+            s.Leave(old);
+        else if (t.seats[old.chair].conn == &old)
+            t.seats[old.chair].conn = nullptr;
+    }
+    old.entered = false;
+    old.table = old.chair = -1;
+    for (auto it = s.m_users.begin(); it != s.m_users.end();)
+        it = it->second == &old ? s.m_users.erase(it) : std::next(it);
+    s.ShutConnection(old);
+}
+
 std::vector<MatchEntry*> GameServer::Match::Ordered() {
     std::vector<MatchEntry*> v;
     for (MatchEntry& e : entries) v.push_back(&e);
@@ -355,7 +386,10 @@ void GameServer::Match::Enter(Event& e) {
         return;
     }
     c.userId = userId;
-    conns[userId] = &c;  // a client that comes back replaces its old connection
+    // A client that comes back replaces its old connection (a half-open one too): that one is let
+    // go, and the chair it held is the new one's.
+    if (auto old = conns.find(userId); old != conns.end() && old->second != &c) LetGo(*old->second);
+    conns[userId] = &c;
     roomId = GetInt(d, enter_match::ROOM);
     const MatchEntry* entry = Find(userId);
     if (!entry) {
@@ -384,9 +418,10 @@ void GameServer::Match::Enter(Event& e) {
     }
 }
 
-// A player whose client comes back while its table plays takes over the chair that was played
-// for: the arrangement brings the client to the table, and mid-round the table's snapshot (with
-// its own hand) restores the round. Between a stage's rounds the next round seats it anyway.
+// A player whose client comes back while its table plays its stage takes its chair again, in a
+// round or while a round's result is read: the arrangement brings the client to the table, and
+// mid-round the table's snapshot (with its own hand) restores the round. After its stage's last
+// round it sits nowhere until the next stage's arrangement.
 void GameServer::Match::Rejoin(Conn& c, uint32_t userId) {
     if (c.entered) return;
     for (Slot& slot : slots) {
@@ -406,8 +441,8 @@ void GameServer::Match::Rejoin(Conn& c, uint32_t userId) {
             if (t.playing) {
                 s.Notify(c, NTF_TABLE_STATE, s.SnapshotFor(t, chair));
                 s.SendTablePlayers(t, &c);
-                s.PlayerBack(t, chair);
             }
+            s.PlayerBack(t, chair);
             return;
         }
     }
@@ -474,6 +509,12 @@ void GameServer::Match::GiveUp(Event& e) {
         Fail(e, RC_OBJECT_NOT_EXIST, NTF_QUIT_MATCH_FAILED, "您没有报名，或已经出局。");
         return;
     }
+    // Once its rounds of the stage are played, the stage's result is the player's: leaving then
+    // gives no place and no award away.
+    if (run.phase == MATCH_PLAYING && StagePlayed(userId)) {
+        Fail(e, RC_REQUEST_FAILED, NTF_QUIT_MATCH_FAILED, "本轮对局已经打完，名次按成绩计算。");
+        return;
+    }
     // Before the start the fee comes back; after it the player is out (its chair is played for).
     const bool done = run.phase == MATCH_SIGNUP ? store.Withdraw(run, userId) : store.GiveUp(run, userId, run.stage);
     if (!done) {
@@ -535,8 +576,7 @@ void GameServer::Match::Tick() {
             // The stage's next round; or one that did not start (a player left the chair between
             // rounds): the group is seated again, in the arrangement it has.
             slot.nextPending = false;
-            ClearSlot(slot);
-            SeatSlot(slot, false);
+            ReseatSlot(slot);
         }
         allDone = false;
     }
@@ -623,7 +663,7 @@ void GameServer::Match::StartStage() {
         }
 }
 
-void GameServer::Match::SeatSlot(Slot& slot, bool arrange) {
+void GameServer::Match::SeatSlot(Slot& slot, bool arrange, const SeatedConns& before) {
     Table& t = *s.m_tables[size_t(slot.table)];
     for (int chair = 0; chair < kChairs && size_t(chair) < slot.users.size(); ++chair) {
         const uint32_t user = slot.users[size_t(chair)];
@@ -660,12 +700,22 @@ void GameServer::Match::SeatSlot(Slot& slot, bool arrange) {
     slot.roundsSeen = t.rounds;
     slot.retryAt = NowMs() + 2000;
     t.startPending = true;
-    // A knock-out round's arrangement comes when it begins (a client that comes back gets it
-    // then): the stage's later rounds are played in it.
-    if (!arrange) return;
+    t.matchRoundDue = true;
+    // A knock-out round's arrangement comes when it begins: the stage's later rounds are played in
+    // it. A client seated at a chair it did not hold in the round before (one back between rounds)
+    // is brought to the table by it too.
     const Bytes arrangement = TableRecord(slot);
     for (int chair = 0; chair < kChairs; ++chair)
-        if (t.seats[chair].conn) s.Notify(*t.seats[chair].conn, NTF_MATCH_ROUND, arrangement);
+        if (Conn* conn = t.seats[chair].conn; conn && (arrange || before[size_t(chair)] != conn))
+            s.Notify(*conn, NTF_MATCH_ROUND, arrangement);
+}
+
+void GameServer::Match::ReseatSlot(Slot& slot) {
+    const Table& t = *s.m_tables[size_t(slot.table)];
+    SeatedConns before{};
+    for (int chair = 0; chair < kChairs; ++chair) before[size_t(chair)] = t.seats[chair].conn;
+    ClearSlot(slot);
+    SeatSlot(slot, false, before);
 }
 
 void GameServer::Match::ClearSlot(Slot& slot) {
@@ -682,6 +732,7 @@ void GameServer::Match::ClearSlot(Slot& slot) {
     }
     t.fillAt = 0;
     t.startPending = false;
+    t.matchRoundDue = false;
 }
 
 void GameServer::Match::RoundDone(Slot& slot) {

@@ -16,6 +16,7 @@
 #include "tools/server/game_server.h"
 #include "tools/server/server_match_store.h"
 #include "tools/server/server_records.h"
+#include "tools/server/server_tables.h"
 
 namespace srv {
 
@@ -23,7 +24,8 @@ namespace srv {
 constexpr uint32_t REQ_MATCH_ROUND_DONE = 201161, REQ_ENTER_MATCH = 201220, REQ_MATCH_BEGIN_DONE = 201221,
                    REQ_PLAYER_DETAIL = 201230, REQ_MATCH_SIGNUP = 201231, REQ_MATCH_GIVEUP = 201232;
 constexpr uint32_t RC_MATCH_ENTERED = 210500, RC_MATCH_NO_SIGNUP = 210521, RC_MATCH_WASHOUT = 210531,
-                   RC_MATCH_ENDED = 210534, RC_MATCH_SYSTEM_CANCEL = 210536, RC_MATCH_LATE = 210540;
+                   RC_MATCH_STARTED = 210533, RC_MATCH_ENDED = 210534, RC_MATCH_SYSTEM_CANCEL = 210536,
+                   RC_MATCH_LATE = 210540;
 
 // ---- match notifications
 constexpr uint32_t NTF_MATCH_ROUND = 211150, NTF_MATCH_RANKING = 211170, NTF_MATCH_END = 211190,
@@ -128,7 +130,13 @@ struct GameServer::Match {
     // Phases.
     void Begin();
     void StartStage();
-    void SeatSlot(Slot& slot, bool arrange);
+    // The connections seated at a table's chairs.
+    using SeatedConns = std::array<Conn*, kChairs>;
+    // Seats the slot's group; the arrangement goes to every client with arrange, else to one that
+    // did not sit at its chair before (one back between rounds).
+    void SeatSlot(Slot& slot, bool arrange, const SeatedConns& before = {});
+    // The stage's next round (or one that did not start): the group seated again.
+    void ReseatSlot(Slot& slot);
     void ClearSlot(Slot& slot);
     void RoundDone(Slot& slot);
     void CloseStage();
@@ -139,6 +147,12 @@ struct GameServer::Match {
     bool Knows(const Conn& c) const;
     // The user is signed up, has not given up and has no final place yet.
     bool StillPlaying(uint32_t userId);
+    // The match runs and the user still plays in it: its chair is the match's to give.
+    bool Holds(uint32_t userId);
+    // The user's table has played its rounds of the running stage.
+    bool StagePlayed(uint32_t userId);
+    // Takes a user's match connection off its chair and shuts it: another one took its place.
+    void LetGo(Conn& old);
     std::vector<MatchEntry*> Ordered();  // the ranking order: players in by points, then by the stage they left
     int SignedUp() const;
     int StillIn() const;

@@ -180,9 +180,10 @@ void GameServer::StartRequest(Event& e) {
 
 void GameServer::TryStartRound(Table& t) {
     t.startPending = false;
-    if (t.playing) return;
+    if (t.playing || (t.match && !t.matchRoundDue)) return;
     for (const Seat& s : t.seats)
         if (s.kind == SEAT_EMPTY || !s.ready || (s.kind == SEAT_HUMAN && !s.conn && !t.match)) return;
+    t.matchRoundDue = false;
     for (int c = 0; c < kChairs; ++c) {
         Seat& s = t.seats[c];
         Account a;
@@ -542,7 +543,7 @@ void GameServer::AnnounceRound(Table& t, RoundRecord&& record, const std::array<
         std::lock_guard<std::mutex> g(m_statsLock);
         ++m_stats.roundsPlayed;
         ++m_roundsAt[size_t(t.number)];
-        if (!t.robotTable) m_settled.push_back(settled);
+        if (!t.robotTable || t.match) m_settled.push_back(settled);  // the robot tables' are many
         // Each round's FNV-1a over the table number, its round there and the result record, summed:
         // the same whatever order the tables' rounds end in.
         uint64_t print = 1469598103934665603ull;

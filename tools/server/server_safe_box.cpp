@@ -129,12 +129,18 @@ void GameServer::SafeBox(Event& e) {
         Reply(c, e, RC_REQUEST_FAILED);
         return;
     }
-    if (s.user) s.user->silver = SilverWord(after.silver);
-    ++t.figureChanges;
     Reply(c, e, RC_SUCCESS);
-    NotifyTable(t, NTF_SEAT_SILVER,
-                SeatSilverRecord(c.userId, c.chair, take ? seat_silver::KIND_TAKEN : seat_silver::KIND_SAVED, amount,
-                                 after.silver));
+    TellSeatSilver(t, c.chair, after.silver,
+                   SeatSilverRecord(c.userId, c.chair, take ? seat_silver::KIND_TAKEN : seat_silver::KIND_SAVED, amount,
+                                    after.silver));
+}
+
+void GameServer::TellSeatSilver(Table& t, int chair, int64_t silver, const Bytes& record, int exceptChair) {
+    ++t.figureChanges;
+    // A match chair's figure is its match figure, which the account's silver does not move.
+    if (t.match || chair < 0) return;
+    if (t.seats[chair].user) t.seats[chair].user->silver = SilverWord(silver);
+    NotifyTable(t, NTF_SEAT_SILVER, record, exceptChair);
 }
 
 Bytes SeatSilverRecord(uint32_t userId, int chair, uint32_t kind, int64_t amount, int64_t silver,
@@ -210,12 +216,10 @@ void GameServer::Subsidy(Event& e) {
         Reply(c, e, RC_REQUEST_FAILED);
         return;
     }
-    if (t.seats[c.chair].user) t.seats[c.chair].user->silver = SilverWord(silver);
-    ++t.figureChanges;
     Reply(c, e, RC_SUCCESS, Words({uint32_t(kSubsidyAmount)}));
     // Everyone at the table (the claimer's user list too) shows the silver the account now holds.
-    NotifyTable(t, NTF_SEAT_SILVER,
-                SeatSilverRecord(c.userId, c.chair, seat_silver::KIND_SUBSIDY, kSubsidyAmount, silver, kind));
+    TellSeatSilver(t, c.chair, silver,
+                   SeatSilverRecord(c.userId, c.chair, seat_silver::KIND_SUBSIDY, kSubsidyAmount, silver, kind));
 }
 
 }  // namespace srv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/server/server_match.h"
 #include "tools/server/server_tables.h"
 
 namespace srv {
@@ -115,6 +116,12 @@ void GameServer::EnterGame(Event& e) {
         Reply(c, e, RC_OBJECT_EXISTS);
         return;
     }
+    // While its match runs a player's chair is its match chair: no table of the room seats it, nor
+    // has it look on.
+    if (m_match && m_match->Holds(userId)) {
+        Reply(c, e, RC_MATCH_STARTED);
+        return;
+    }
     // A connection speaks for one user: the match and the tables know it by that user.
     if (c.userId != 0 && c.userId != userId) {
         Reply(c, e, RC_AUTH_FAILED);
@@ -133,11 +140,12 @@ void GameServer::EnterGame(Event& e) {
         return;
     }
 
-    // A player whose client left mid-round comes back to the chair it left.
+    // A player whose client left mid-round comes back to the chair it left (a match chair only
+    // through the match).
     Table* back = nullptr;
     int backChair = -1;
     for (auto& t : m_tables)
-        for (int k = 0; k < kChairs; ++k)
+        for (int k = 0; k < kChairs && !t->match; ++k)
             if (t->seats[k].kind == SEAT_HUMAN && t->seats[k].userId == userId && !t->seats[k].conn) {
                 back = t.get();
                 backChair = k;
@@ -246,10 +254,13 @@ void GameServer::Leave(Conn& c) {
     Seat& s = t.seats[c.chair];
     if (s.conn != &c) return;
     ForgetLookOn(t, 0, c.chair, true);
-    if (t.playing) {
-        // The table goes on: the chair is played for until the round ends.
+    if (t.playing || t.match) {
+        // The table goes on: the chair is played for until the round ends. A match chair is its
+        // player's for the whole stage, between rounds too: played for if the next round begins
+        // before its player is back.
         s.conn = nullptr;
         NotifyTable(t, NTF_PLAYER_OFFLINE, Words({s.userId}));  // the user, not the chair
+        if (!t.playing) return;
         t.deadline = 0;
         // A chair whose client left does not declare the opening ting.
         if (t.tingPhase && s.tingChoice == ting::UNDECIDED) {
@@ -283,8 +294,17 @@ void GameServer::Leave(Conn& c) {
 void GameServer::ChangeTable(Event& e) {
     Conn& c = *e.conn;
     Table& from = *m_tables[size_t(c.table)];
-    if (c.lookOn || from.playing) {
-        Reply(c, e, c.lookOn ? RC_REQUEST_FAILED : RC_GAME_RUNNING);
+    if (c.lookOn) {
+        Reply(c, e, RC_REQUEST_FAILED);
+        return;
+    }
+    // A match chair is left only as the match moves its player.
+    if (from.match || (m_match && m_match->Holds(c.userId))) {
+        Reply(c, e, RC_MATCH_STARTED);
+        return;
+    }
+    if (from.playing) {
+        Reply(c, e, RC_GAME_RUNNING);
         return;
     }
     // The client's button comes back changeTableGapMs after a click: a change sooner than that

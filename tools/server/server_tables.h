@@ -136,6 +136,9 @@ struct GameServer::Table {
     bool settling = false;  // the round ended; its settlement is being committed (still playing)
     bool robotTable = false;
     bool match = false;  // a match table: its rounds are played for match points, not the accounts' silver
+    // A match table starts a round only when its match seated it: nothing else (a start pressed, a
+    // player on auto-play made ready) starts one while a round's result is read.
+    bool matchRoundDue = false;
     int rounds = 0;
     int figureChanges = 0;  // members' accounts changed: a round committed, a lottery prize, a safe-box move, a subsidy
     uint64_t fillAt = 0;    // when robots take the empty chairs (0: not planned)
