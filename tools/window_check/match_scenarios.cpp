@@ -319,6 +319,8 @@ struct PlateWatch {
 
 }  // namespace
 
+bool WatchesOnly(const MatchHooks& h) { return h.first || (!h.comeBackFile.empty() && !h.resume); }
+
 bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user, int timeoutS) {
     if (h.resume)
         return CheckBackInTheWait(h, user) && CheckComebackHeader(h) && PlayMatchRounds(h, db, matchId, user, timeoutS);
@@ -329,6 +331,7 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
     h.shot("01-signup-board");
     if (!h.refresh()) return false;
     if (!h.map().Named("MatchListBar")) return h.fail("the side panel has no match list in match mode");
+    const uint64_t shown = plat::SteadyMs();
     if (h.peer && !WaitForSignUpTurn(h, db, matchId)) return false;
     if (!h.clickButton(kSignUp)) return h.fail("the sign-up button went before it was clicked");
     // The sign-up is the server's: the entry must be in its database.
@@ -344,7 +347,7 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
     }
     Sleep(800);
     h.shot("02-match-list");
-    std::printf("window check: match %d: signed up\n", matchId);
+    std::printf("window check: match %d: signed up, %.1f s after its button showed\n", matchId, Seconds(shown));
     std::fflush(stdout);
     return PlayMatchRounds(h, db, matchId, user, timeoutS);
 }
@@ -390,7 +393,10 @@ bool PlayMatchRounds(const MatchHooks& h, const std::string& db, int matchId, in
         if (h.first && windows == 1 && result && !watch.Told(h)) return false;
         if (h.giveUp && result && windows + 1 == h.rounds && Seconds(resultSince) > 1.5)
             return GiveUpInTheWait(h, db, matchId, user);
-        const bool moved = m.seq && h.step();
+        // Until the first round's result the user's client, and throughout the first client, only
+        // watch: the server's time-outs and auto-play play their chairs, far quicker than a person;
+        // their steps compare the result windows.
+        const bool moved = m.seq && (result || !WatchesOnly(h)) && h.step();
         moves += moved;
         // The comeback: as the first round's result shows (compared by the step) the header is kept
         // and the client ended; it comes back in the wait.

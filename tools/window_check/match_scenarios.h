@@ -69,6 +69,10 @@ bool ReadMatchEntry(const std::string& db, int matchId, int user, MatchEntryRow*
 // True when the map shows the match result dialog.
 bool ShowsMatchResult(const WindowMap& map);
 
+// Whether the check leaves the user's chair to the server's time-outs and auto-play and only
+// watches (the first client; the user's client until it is ended for the comeback).
+bool WatchesOnly(const MatchHooks& hooks);
+
 // Signs up, plays until the result dialog shows (within timeoutS) and checks the database; or,
 // with stopEarly, until it says so (true, nothing checked).
 // Every round's result window must stay up at least kMatchResultReadS until the next round or

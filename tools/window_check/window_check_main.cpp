@@ -36,13 +36,14 @@
 // --leave force-quit: mid-round the user asks to leave, the others agree and the client must close.
 // --leave close (with --match): the finished match is left by the window's close button.
 // --leave exit-board (with --match): mid-round the running match is left through the exit board.
-// --come-back FILE (with --match): as the match's first round's result shows the client is ended,
+// --come-back FILE (with --match): the match's first round is left to the server's time-outs and
+// auto-play, and as its result shows the client is ended,
 // its header kept in FILE, and the check exits with 3; with --resume the client started again must
 // be back inside the wait before the next round, with that header's round and the match clock
 // counting on, at its own chair (its hand at the bottom, its name on the plate there).
 // --match-peer ID (with --match): the match's other client; it signs up first with --match-first
-// (and then watches ID's plate keep its name from the first round's result through the next
-// round's), else this one signs up after it.
+// (and then, its chair left to the server's time-outs and auto-play, watches ID's plate keep its
+// name from the first round's result through the next round's), else this one signs up after it.
 // --leave last-wait (with --match, --match-rounds N): in the last round's wait the match is given
 // up through the close button and the exit board, and the client must close.
 // --match-awards A,B,...: once the match is over, the user's place and award must be the ones its
@@ -254,7 +255,6 @@ public:
         }
         if (m_o.replayView) return CheckReplayBoard(MatchHooksOf(), 90, m_o.tableEnd) ? 0 : 1;
         if (m_o.matchId > 0) {
-            StartPlaying();
             MatchHooks hooks = MatchHooksOf();
             if (m_o.leave == "exit-board") hooks.stopEarly = [this] { return MidRound(); };
             hooks.comeBackFile = m_o.comeBack;
@@ -268,6 +268,7 @@ public:
                     m_playing = false;
                     return LeaveThroughExitBoard();
                 };
+            if (!WatchesOnly(hooks)) StartPlaying();
             // The chair was played for while the client was away: the restored table may show
             // auto-play on, which the player then switches off.
             if (m_o.resume) m_lastAutoPlay = 1;
