@@ -45,6 +45,14 @@ bool Showing(SceneEntity* e) {
 
 freespot::Box BoxOf(SceneEntity* e) { return {e->GetLeft(), e->GetTop(), e->GetRight(), e->GetBottom()}; }
 
+// The clock and the pot panel stay readable, also while they fade in.
+void AddReadable(CMahjongBoard& board, std::vector<freespot::Box>* out) {
+    for (SceneEntity* e :
+         {static_cast<SceneEntity*>(board.Clock().ClockHand()), static_cast<SceneEntity*>(board.Clock().ClockDigits()),
+          static_cast<SceneEntity*>(board.InfoPanel().m_infoSurface)})
+        if (e && Showing(e)) out->push_back(BoxOf(e));
+}
+
 }  // namespace
 
 bool CMahjongBoard::FindFreeSpot(int width, int height, int* x, int* y) {
@@ -70,10 +78,7 @@ bool CMahjongBoard::FindFreeSpot(int width, int height, int* x, int* y, SceneEnt
                                : widgets::IsControl(e);
         if (kept) acted.push_back(BoxOf(e));
     });
-    // The clock and the pot panel stay readable, also while they fade in.
-    SceneEntity* const readable[] = {Clock().ClockHand(), Clock().ClockDigits(), InfoPanel().m_infoSurface};
-    for (SceneEntity* e : readable)
-        if (e && Showing(e)) obstacles.push_back(BoxOf(e));
+    AddReadable(*this, &obstacles);
     const EntityRect r = GetLayoutRect();
     const freespot::Box area{double(r.left), double(r.top), double(r.right), double(r.bottom)};
     const freespot::Point wanted{double(*x), double(*y)};
@@ -119,17 +124,23 @@ bool CMahjongBoard::FindRoomOffControls(int width, int height, int* x, int* y) {
             plate && Showing(plate))
             controls.push_back(BoxOf(plate));
     });
-    for (SceneEntity* e :
-         {static_cast<SceneEntity*>(Clock().ClockHand()), static_cast<SceneEntity*>(Clock().ClockDigits()),
-          static_cast<SceneEntity*>(InfoPanel().m_infoSurface)})
-        if (e && Showing(e)) controls.push_back(BoxOf(e));
+    AddReadable(*this, &controls);
     AddPlates(*this, &controls);
-    std::vector<freespot::Box> all = controls;
+    // Where each seat's discards will lie with their rows full: a card laid before the deal or
+    // early in the round stays off the discards still to come.
+    std::vector<freespot::Box> kept = controls;
+    for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair) {
+        const EntityRect d = Geometry().SeatDiscards(Seats().ChairToSeat(chair));
+        if (d.right > d.left && d.bottom > d.top)
+            kept.push_back({double(d.left), double(d.top), double(d.right), double(d.bottom)});
+    }
+    std::vector<freespot::Box> all = kept;
     all.insert(all.end(), tiles.begin(), tiles.end());
     const EntityRect r = GetLayoutRect();
     const freespot::Box area{double(r.left), double(r.top), double(r.right), double(r.bottom)};
     const freespot::Point wanted{double(*x), double(*y)};
     std::optional<freespot::Point> spot = freespot::FindFreeSpot(area, all, width, height, wanted, kSpotGap);
+    if (!spot) spot = freespot::FindFreeSpot(area, kept, width, height, wanted, kSpotGap);
     if (!spot) spot = freespot::FindFreeSpot(area, controls, width, height, wanted, kSpotGap);
     if (!spot) return false;
     *x = static_cast<int>(std::lround(spot->x));
@@ -169,9 +180,8 @@ bool CMahjongBoard::FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, 
             plate && Showing(plate))
             ownRow.push_back(BoxOf(plate));
     });
-    for (SceneEntity* e :
-         {static_cast<SceneEntity*>(Clock().ClockHand()), static_cast<SceneEntity*>(Clock().ClockDigits())})
-        if (e && Showing(e)) controls.push_back(BoxOf(e));
+    // The pot panel as well: a card docked again as the deal ends lies on it wholly or not at all.
+    AddReadable(*this, &controls);
     AddPlates(*this, &controls);
     const EntityRect r = GetLayoutRect();
     const freespot::Box area{double(r.left), double(r.top), double(r.right), double(r.bottom)};
@@ -192,4 +202,8 @@ bool CMahjongBoard::FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, 
 
 void CMahjongBoard::FollowTableTiles() {
     if (MainViewServices* view = GetMainView()) view->PlaceAutoPlayAnimation();
+}
+
+void CMahjongBoard::AnnounceRoundTable() {
+    if (MainViewServices* view = GetMainView()) view->OnRoundTableLaid();
 }

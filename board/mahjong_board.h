@@ -96,6 +96,8 @@ public:
     bool FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, int* y);
     // Has the main view move its auto-play picture off the tiles just laid.
     void FollowTableTiles();
+    // Tells the main view the round's table is laid (MainViewServices::OnRoundTableLaid).
+    void AnnounceRoundTable();
     // The volume panel above the control panel it opens from, and above every shown decision
     // button that reaches into its column (board/board_layout.cpp).
     void PlaceVolumePanel();

@@ -149,6 +149,10 @@ void PlayerCard::ForgetMatchUser() {
     m_pCard->Refresh();
 }
 
+void PlayerCard::Redock() {
+    if (m_matchCard && m_bPinned && m_pCard && m_pCard->IsActive()) ShowDocked(1);
+}
+
 void PlayerCard::ShowDocked(int pin) {
     if (!m_pCard) return;
     m_bPinned = pin;
@@ -161,9 +165,10 @@ void PlayerCard::ShowDocked(int pin) {
         if (bottom - h / 2 < y) y = bottom - h / 2;
     }
     int x = static_cast<int>(r.right - w / 2), cy = static_cast<int>(y);
-    // There it may lie on the tiles, the plates, the clock or the pot panel: the nearest room on
-    // the table that leaves them free, on a crowded table at least the controls, the plates, the
-    // clock and the pot panel, where there is such room.
+    // There it may lie on the tiles, the plates, the clock, the pot panel or the discards: the
+    // nearest room on the table that leaves them and the discard rows still to come free, on a
+    // crowded table at least the controls, the plates, the clock, the pot panel and the discard
+    // rows, then the first four, where there is such room.
     // A narrow table has no such room: there the card covers what it covers wholly (a pot panel
     // cut in half showed its captions without their figures).
     if (GameBoardServices* board = m_view->GetGameBoard())

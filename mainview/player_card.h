@@ -74,6 +74,9 @@ public:
     // The card of a user without a match record: ids reset, card hidden.
     void ForgetMatchUser();
     void ShowDocked(int pin);
+    // Docks a docked card that shows again, for the table as it is now (a new round's table, a
+    // new layout): placed for an empty table, it lay where the pot panel and discards came.
+    void Redock();
     // The last match card's "本场" runs, for tests.
     const std::string& GetMatchLine() const { return m_matchLine; }
     // The body lines the card drew last (GBK).

@@ -75,9 +75,10 @@ public:
         (void)y;
         return false;
     }
-    // The same, the name plates kept free too; on a table with no such room: where the picture
-    // may lie on tiles but covers none of the controls, name plates, clock and pot panel, the
-    // last discard, the own hand and the hands laid down.
+    // The same, the name plates and the places of every seat's discard rows kept free too; on a
+    // table with no such room: where the picture may lie on tiles but leaves the controls, name
+    // plates, clock, pot panel, last discard, own hand, hands laid down and those places free; then
+    // the same without those places.
     virtual bool FindRoomOffControls(int width, int height, int* x, int* y) {
         (void)width;
         (void)height;
@@ -348,6 +349,9 @@ public:
     virtual void ShowAutoPlayAnimation(int on) { (void)on; }
     // The board laid tiles anew (discards, a layout): the auto-play picture moves off them.
     virtual void PlaceAutoPlayAnimation() {}
+    // The round's table is laid (a deal done, a table restored from its snapshot): the pot panel
+    // shows and the discard rows have their places, which a docked player card moves off.
+    virtual void OnRoundTableLaid() {}
     // The exit board of a running match; the forced-exit request board.
     virtual void ShowExitBoard() {}
     virtual void ShowForceQuitBoard() {}

@@ -22,11 +22,12 @@ struct Size {
 };
 
 const Size kSizes[] = {{800, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
-const char* const kScreens[] = {"table",     "result",        "settings",  "exit",      "request",      "card",
-                                "safebox",   "keypad",        "lottery",   "matchwait", "matchlist",    "matchresult",
-                                "replay",    "faces",         "chat",      "marks",     "decisions",    "matchcard",
-                                "panelopen", "decisionsopen", "lateround", "chatopen",  "facesopen",    "matchlistopen",
-                                "panelslid", "longnames",     "comeback",  "nextround", "nextroundopen"};
+const char* const kScreens[] = {
+    "table",         "result",    "settings",      "exit",      "request",     "card",          "safebox",
+    "keypad",        "lottery",   "matchwait",     "matchlist", "matchresult", "replay",        "faces",
+    "chat",          "marks",     "decisions",     "matchcard", "panelopen",   "decisionsopen", "lateround",
+    "chatopen",      "facesopen", "matchlistopen", "panelslid", "longnames",   "comeback",      "nextround",
+    "nextroundopen", "matchdeal", "matchdealopen"};
 
 // Findings reviewed and let stand, each with why: screen and size ("*": any) and a pattern for
 // the whole line "kind|first|second|detail" ('*' any text, as in file names).
@@ -46,6 +47,14 @@ const Known kKnownFindings[] = {
     {"request", "*",
      u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #E[9B]F[23]E[89], #FF0000 14px "
      u8"@*"},
+    // The docked match card (340x350) has no room that leaves the pot panel free at 800 and 1024:
+    // on a board of 786x571 (748x571 with the side panel open at 800) or 760x739 it lies across the
+    // band of the clock and the pot panel wherever it leaves the own hand free, and there holds them
+    // wholly. At 1366 it leaves them free, but no place on the 1070x739 board leaves the discard
+    // rows of all four seats free as well.
+    {"match*", "800x600", u8"covered|match card|*"},
+    {"match*", "1024x768", u8"covered|match card|*"},
+    {"match*", "1366x768", u8"covered|match card|discard rows of seat *"},
 };
 
 bool Matches(const Known& k, const std::string& screen, const std::string& size, const std::string& line) {

@@ -5,7 +5,7 @@
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
 // (the own player card), safebox, keypad (three digits typed), lottery (a phone prize won, a number typed; the window must hold
 // each plate and button it lies on wholly or leave it), matchwait, matchlist,
-// matchresult (a knock-out notice, the match-end stamp and the result), matchcard (a player's match record on the docked card, which holds each plate, button and the pot panel it lies on wholly or leaves it), replay (the replay board three steps in), faces (the face page open), chat (200 lines
+// matchresult (a knock-out notice, the match-end stamp and the result), matchcard (a player's match record on the docked card, which holds each plate, button and the pot panel it lies on wholly or leaves it, and must leave the pot panel and every seat's discard rows free), matchdeal (the card opened from a match-list row between two rounds, then the next round dealt; matchdealopen with the side panel opened where the window starts with it folded), replay (the replay board three steps in), faces (the face page open), chat (200 lines
 // after the face page opened and closed), marks (ting, dance, offline and auto-play marks; the
 // auto-play banner must not cover the clock, the pot panel or any tile or control), lateround (the
 // marks late in the round: every seat has thrown 14 to 16 tiles), decisions
@@ -172,24 +172,50 @@ std::vector<layout::Finding> ClickSplitter(CAurelonWnd* wnd, ObjectModule* scene
     return out;
 }
 
-// The auto-play banner shows over the table while the client plays for the user: the clock and
-// the pot panel beside it must stay readable under it ("covered" findings).
-std::vector<layout::Finding> BannerCovers(CKwzpMainView* view, CKwzpBoard* board) {
-    PictureEntity* banner = view->GetAutoPlayAnimation();
-    if (!banner || !banner->IsActive()) return {{"missing", "auto-play banner", "-", "not shown"}};
+// A named part of the table: left, top, right, bottom.
+using Part = std::pair<std::string, std::array<double, 4>>;
+
+// The part as it shows; none when it does not.
+std::vector<Part> Shown(const std::string& name, SceneEntity* e) {
+    if (!e || !e->IsActive()) return {};
+    return {{name, {e->GetLeft(), e->GetTop(), e->GetRight(), e->GetBottom()}}};
+}
+
+// What lies over the table on the parts that must stay readable under it ("covered" findings).
+std::vector<layout::Finding> Covers(SceneEntity* over, const std::string& what, const std::vector<Part>& under) {
     std::vector<layout::Finding> out;
-    const std::pair<const char*, SceneEntity*> under[] = {{"clock", board->Clock().ClockHand()},
-                                                          {"pot panel", board->InfoPanel().m_infoSurface}};
-    for (const auto& [name, e] : under) {
-        if (!e || !e->IsActive()) continue;
-        const double l = std::max(banner->GetLeft(), e->GetLeft()), r = std::min(banner->GetRight(), e->GetRight());
-        const double t = std::max(banner->GetTop(), e->GetTop()), b = std::min(banner->GetBottom(), e->GetBottom());
+    for (const auto& [name, p] : under) {
+        const double l = std::max(over->GetLeft(), p[0]), r = std::min(over->GetRight(), p[2]);
+        const double t = std::max(over->GetTop(), p[1]), b = std::min(over->GetBottom(), p[3]);
         if (l < r && t < b)
-            out.push_back({"covered", "auto-play banner", name,
+            out.push_back({"covered", what, name,
                            "@" + std::to_string(int(l)) + "," + std::to_string(int(t)) + " " +
                                std::to_string(int(r - l)) + "x" + std::to_string(int(b - t))});
     }
     return out;
+}
+
+// The auto-play banner shows over the table while the client plays for the user: the clock and
+// the pot panel beside it must stay readable under it.
+std::vector<layout::Finding> BannerCovers(CKwzpMainView* view, CKwzpBoard* board) {
+    PictureEntity* banner = view->GetAutoPlayAnimation();
+    if (!banner || !banner->IsActive()) return {{"missing", "auto-play banner", "-", "not shown"}};
+    std::vector<Part> under = Shown("clock", board->Clock().ClockHand());
+    for (Part& p : Shown("pot panel", board->InfoPanel().m_infoSurface)) under.push_back(std::move(p));
+    return Covers(banner, "auto-play banner", under);
+}
+
+// The docked match card stays for the rest of the round: the pot panel and the places of every
+// seat's discards, their rows full, must stay free beside it.
+std::vector<layout::Finding> CardCovers(SceneEntity* card, CKwzpBoard* board) {
+    if (!card || !card->IsActive()) return {};
+    std::vector<Part> under = Shown("pot panel", board->InfoPanel().m_infoSurface);
+    for (int seat = 0; seat < 4; ++seat) {
+        const EntityRect d = board->Geometry().SeatDiscards(seat);
+        under.push_back({"discard rows of seat " + std::to_string(seat),
+                         {double(d.left), double(d.top), double(d.right), double(d.bottom)}});
+    }
+    return Covers(card, "match card", under);
 }
 
 // The match-end stamp and the system board's notice both show on the match result screen: the
@@ -320,6 +346,7 @@ int main(int argc, char** argv) {
     CKwzpMainView* view = shot::StartMainView(wnd, &host, app, W, H, skin);
     if (!view) return 3;
     scene.view = view;
+    scene.wnd = &wnd;
     scene.board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());
     scene.bar = dynamic_cast<CKwzpSystemBar*>(view->GetSubSystem());
     if (!scene.board) return 4;
@@ -355,9 +382,11 @@ int main(int argc, char** argv) {
             for (layout::Finding& f : WindowCuts(scene.board, scene.board->Lottery().m_lotteryWindow, "lottery window"))
                 findings.push_back(std::move(f));
         }
-        if (kind == "matchcard")
-            for (layout::Finding& f : WindowCuts(scene.board, view->GetPlayerCard()->GetSurface(), "match card"))
-                findings.push_back(std::move(f));
+        if (kind == "matchcard" || kind.rfind("matchdeal", 0) == 0) {
+            SceneEntity* card = view->GetPlayerCard()->GetSurface();
+            for (layout::Finding& f : WindowCuts(scene.board, card, "match card")) findings.push_back(std::move(f));
+            for (layout::Finding& f : CardCovers(card, scene.board)) findings.push_back(std::move(f));
+        }
         if (kind == "matchresult")
             for (layout::Finding& f : StampCovers(view)) findings.push_back(std::move(f));
         if (kind == "marks" || kind == "lateround") {

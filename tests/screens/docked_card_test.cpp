@@ -1,0 +1,111 @@
+// The match card a player opens from the match list between two rounds stays docked on the table
+// through the next round: it must leave that round's pot panel and the places of every seat's
+// discards free. Driven as a player drives it: the round's result, a click on a match-list row,
+// the server's card, then the next round's information through the client's notification path.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client_screen.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/skin/splitter_bar.h"
+#include "mainview/player_card.h"
+#include "panels/lists/match_list.h"
+#include "panels/lists/match_list_bar.h"
+#include "sample_result.h"
+#include "support/match_shot_records.h"
+#include "support/round_start_record.h"
+
+namespace {
+
+struct Window {
+    const char* name;
+    int w, h;
+    bool fold;  // the player folds the side panel after opening the card
+};
+
+// Sizes whose table has room for the card beside the pot panel and all four discard rows.
+const Window kWindows[] = {{"side_panel_open", 1920, 1080, false}, {"side_panel_folded", 1920, 1080, true}};
+
+void PrintTo(const Window& w, std::ostream* os) { *os << w.name; }
+
+class DockedCardTest : public ClientScreenTest, public ::testing::WithParamInterface<Window> {
+protected:
+    void Notify(uint32_t id, const std::vector<uint8_t>& payload) {
+        app->Notify().OnNotify(id, payload.data(), static_cast<uint32_t>(payload.size()));
+    }
+    void ClickCentre(SceneEntity* e) { Click(int32_t(e->GetX()), int32_t(e->GetY())); }
+    CMatchListBlock* Row(int userId) {
+        auto* list = dynamic_cast<CMatchListBar*>(bar->FindObjectByName("MatchListBar"));
+        if (list)
+            for (CMatchListBlock* r : list->GetList()->GetRows())
+                if (r->GetUserId() == userId && r->GetSurface()) return r;
+        return nullptr;
+    }
+};
+
+::testing::AssertionResult Apart(SceneEntity* card, const std::string& what, double l, double t, double r, double b) {
+    if (card->GetRight() <= l || r <= card->GetLeft() || card->GetBottom() <= t || b <= card->GetTop())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the card " << card->GetLeft() << "," << card->GetTop() << "-"
+                                         << card->GetRight() << "," << card->GetBottom() << " lies on " << what << " "
+                                         << l << "," << t << "-" << r << "," << b;
+}
+
+TEST_P(DockedCardTest, LeavesTheNextRoundsPotPanelAndDiscardRowsFree) {
+    const Window& w = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartApp(w.w, w.h));
+    app->SetMatchMode(1);
+    app->Launch().userId = 1001;
+    shot::SetUpMatch(app.get());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(true));
+    shot::EnterMatch(app.get(), 500, -3724);
+    shot::FillRanking(app.get());
+    bar->RefreshMatchList();
+    Run(300);
+
+    Notify(211080, shot::SampleResultRecord(false));
+    Run(300);
+    CMatchListBlock* row = Row(shot::kCardUser);
+    ASSERT_NE(row, nullptr);
+    ClickCentre(row->GetSurface());
+    shot::ShowMatchCard(app.get(), 3, row->GetName().c_str());
+    Run(300);
+    SurfaceEntity* card = view->GetPlayerCard()->GetSurface();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->IsActive());
+    if (w.fold) {
+        CSplitterBar* splitter = view->GetSplitter();
+        ASSERT_TRUE(splitter && splitter->GetArrow());
+        ClickCentre(splitter->GetArrow());
+        Run(300);
+        ASSERT_FALSE(splitter->IsExpanded());
+    }
+
+    Notify(211040, roundrec::RoundStart(4, {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48}));
+    SurfaceEntity* pot = nullptr;
+    // The dice roll and rest, then the tiles are dealt and the pot panel shows.
+    for (int i = 0; i < 150 && !(pot && pot->IsActive()); ++i) {
+        Run(100);
+        pot = board->InfoPanel().m_infoSurface;
+    }
+    ASSERT_TRUE(pot && pot->IsActive()) << "the deal did not end";
+    Run(500);
+
+    ASSERT_TRUE(card->IsActive());
+    EXPECT_TRUE(Apart(card, "the pot panel", pot->GetLeft(), pot->GetTop(), pot->GetRight(), pot->GetBottom()));
+    for (int seat = 0; seat < 4; ++seat) {
+        const EntityRect d = board->Geometry().SeatDiscards(seat);
+        EXPECT_TRUE(Apart(card, "the discard rows of seat " + std::to_string(seat), d.left, d.top, d.right, d.bottom));
+    }
+    const EntityRect r = view->GetMainGameRect();
+    EXPECT_GE(card->GetLeft(), r.left);
+    EXPECT_LE(card->GetRight(), r.right);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DockedCardTest, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<Window>& info) { return std::string(info.param.name); });
+
+}  // namespace
