@@ -1,7 +1,9 @@
 // The match card a player opens from the match list between two rounds stays docked on the table
 // through the next round: it must leave that round's pot panel and the places of every seat's
 // discards free. Driven as a player drives it: the round's result, a click on a match-list row,
-// the server's card, then the next round's information through the client's notification path.
+// the server's card, then the next round through the client's notification path (its information
+// and the deal, or the running round's table as a reconnection brings it), and the side panel
+// folded or opened again by its arrow.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,11 +25,19 @@ namespace {
 struct Window {
     const char* name;
     int w, h;
-    bool fold;  // the player folds the side panel after opening the card
+    bool reopen;    // the side panel folded while the round starts, opened again once it shows
+    bool snapshot;  // the round comes as a table snapshot, not dealt
+    bool rows;      // the table has room beside all four discard rows as well
 };
 
-// Sizes whose table has room for the card beside the pot panel and all four discard rows.
-const Window kWindows[] = {{"side_panel_open", 1920, 1080, false}, {"side_panel_folded", 1920, 1080, true}};
+// At 1366x768 the card finds room beside the pot panel, not beside every seat's discard rows.
+const Window kWindows[] = {
+    {"dealt", 1920, 1080, false, false, true},
+    {"dealt_folded_then_opened", 1920, 1080, true, false, true},
+    {"laptop_dealt", 1366, 768, false, false, false},
+    {"laptop_restored", 1366, 768, false, true, false},
+    {"laptop_dealt_folded_then_opened", 1366, 768, true, false, false},
+};
 
 void PrintTo(const Window& w, std::ostream* os) { *os << w.name; }
 
@@ -76,27 +86,38 @@ TEST_P(DockedCardTest, LeavesTheNextRoundsPotPanelAndDiscardRowsFree) {
     SurfaceEntity* card = view->GetPlayerCard()->GetSurface();
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->IsActive());
-    if (w.fold) {
-        CSplitterBar* splitter = view->GetSplitter();
-        ASSERT_TRUE(splitter && splitter->GetArrow());
+    CSplitterBar* splitter = view->GetSplitter();
+    ASSERT_TRUE(splitter && splitter->GetArrow());
+    auto toggle = [&](bool open) {
         ClickCentre(splitter->GetArrow());
         Run(300);
-        ASSERT_FALSE(splitter->IsExpanded());
+        ASSERT_EQ(splitter->IsExpanded() != 0, open);
+    };
+    if (w.reopen) {
+        ASSERT_NO_FATAL_FAILURE(toggle(false));
     }
 
-    Notify(211040, roundrec::RoundStart(4, {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48}));
+    if (w.snapshot) {
+        const boardtest::Snapshot table = boardtest::SampleTable();
+        Notify(211160, std::vector<uint8_t>(table.bytes.begin(), table.bytes.end()));
+    } else {
+        Notify(211040, roundrec::RoundStart(4, {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48}));
+    }
     SurfaceEntity* pot = nullptr;
     // The dice roll and rest, then the tiles are dealt and the pot panel shows.
     for (int i = 0; i < 150 && !(pot && pot->IsActive()); ++i) {
         Run(100);
         pot = board->InfoPanel().m_infoSurface;
     }
-    ASSERT_TRUE(pot && pot->IsActive()) << "the deal did not end";
+    ASSERT_TRUE(pot && pot->IsActive()) << "the round's table did not show";
     Run(500);
+    if (w.reopen) {
+        ASSERT_NO_FATAL_FAILURE(toggle(true));
+    }
 
     ASSERT_TRUE(card->IsActive());
     EXPECT_TRUE(Apart(card, "the pot panel", pot->GetLeft(), pot->GetTop(), pot->GetRight(), pot->GetBottom()));
-    for (int seat = 0; seat < 4; ++seat) {
+    for (int seat = 0; seat < 4 && w.rows; ++seat) {
         const EntityRect d = board->Geometry().SeatDiscards(seat);
         EXPECT_TRUE(Apart(card, "the discard rows of seat " + std::to_string(seat), d.left, d.top, d.right, d.bottom));
     }
