@@ -28,6 +28,7 @@ constexpr uint32_t Wire(BoardCommand c) { return static_cast<uint32_t>(c); }
 struct GameUserRecord;
 class DeferredMessageQueue;
 class SceneEntity;
+struct EntityRect;
 
 // The match state boards of the main view.
 enum class MatchBoard {
@@ -75,22 +76,17 @@ public:
         (void)y;
         return false;
     }
-    // The same, the name plates and the places of every seat's discard rows kept free too; on a
-    // table with no such room: where the picture may lie on tiles but leaves the controls, name
-    // plates, clock, pot panel, last discard, own hand, hands laid down and those places free; then
-    // the same without those places.
-    virtual bool FindRoomOffControls(int width, int height, int* x, int* y) {
-        (void)width;
-        (void)height;
-        (void)x;
-        (void)y;
-        return false;
-    }
-    // Where the picture `self` (its own parts apart) covers each tile, name plate and control of
-    // the table wholly or not at all and leaves the control panel free, nearest to (*x, *y); as
-    // FindFreeSpot answers.
-    virtual bool FindCleanSpot(SceneEntity* self, int* x, int* y) {
+    // Where the picture `self` (its own parts apart) covers none of the board's tiles, controls
+    // and name plates nor the places of every seat's discard rows, nearest to (*x, *y); on a table
+    // with no such room, where it may lie on tiles and plates but leaves those places, the controls,
+    // clock, pot panel, last discard, own hand and hands laid down free. Where the board has none
+    // either: nearest to the right edge of the board and `beside` (the side panel as it shows;
+    // empty while folded), where it leaves those places, the clock, the pot panel, the own hand and
+    // the board's buttons free and holds each name plate wholly or not at all. As FindFreeSpot
+    // answers.
+    virtual bool FindRoomOffControls(SceneEntity* self, const EntityRect& beside, int* x, int* y) {
         (void)self;
+        (void)beside;
         (void)x;
         (void)y;
         return false;

@@ -47,14 +47,10 @@ const Known kKnownFindings[] = {
     {"request", "*",
      u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #E[9B]F[23]E[89], #FF0000 14px "
      u8"@*"},
-    // The docked match card (340x350) has no room that leaves the pot panel free at 800 and 1024:
-    // on a board of 786x571 (748x571 with the side panel open at 800) or 760x739 it lies across the
-    // band of the clock and the pot panel wherever it leaves the own hand free, and there holds them
-    // wholly. At 1366 it leaves them free, but no place on the 1070x739 board leaves the discard
-    // rows of all four seats free as well.
-    {"match*", "800x600", u8"covered|match card|*"},
-    {"match*", "1024x768", u8"covered|match card|*"},
-    {"match*", "1366x768", u8"covered|match card|discard rows of seat *"},
+    // The docked match card (340x350) where no place on the board leaves the pot panel, the clock,
+    // every seat's discard rows, the plates, the own hand and the buttons free (the probe scans the
+    // board for one): beside the match list, over the side panel.
+    {"match*", "*", u8"covered|match card|* (side panel)|*, no room on the board"},
 };
 
 bool Matches(const Known& k, const std::string& screen, const std::string& size, const std::string& line) {
@@ -184,6 +180,11 @@ const Plant kPlants[] = {
     {"deposit_cut", "result", {1024, 768}, "cut", {u8"text '120", u8"in CKwzpResultBoard"}},
     // A list's edge through a row's text.
     {"row_cut_by_view", "result", {1024, 768}, "cut", {u8"text '东风吹'", u8"in CKwzpResultBoard"}},
+    // The docked match card on the pot panel and the discard rows beside it.
+    {"card_on_pot", "matchdeal", {1366, 768}, "covered", {u8"|match card|pot panel|"}},
+    {"card_on_discards", "matchdeal", {1366, 768}, "covered", {u8"|match card|discard rows of seat"}},
+    // The docked match card over the side panel where the board has room for it.
+    {"card_on_side_panel", "matchdeal", {1920, 1080}, "covered", {u8"|match card|", u8"(side panel)|"}},
     // Text on text where each character lies wholly on one of the other: a figure on a name's
     // letters, cell on cell.
     {"figure_on_name", "longnames", {1366, 768}, "overlap", {u8"|its own '", u8"in CUserListBlock|"}},

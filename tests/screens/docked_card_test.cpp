@@ -3,7 +3,8 @@
 // discards free. Driven as a player drives it: the round's result, a click on a match-list row,
 // the server's card, then the next round through the client's notification path (its information
 // and the deal, or the running round's table as a reconnection brings it), and the side panel
-// folded or opened again by its arrow.
+// folded or opened again by its arrow. Where the board has no room the card docks over the side
+// panel beside the match list, and folds away with the panel.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "client_screen.h"
+#include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
+#include "engine/widgets/skin/box_events.h"
 #include "engine/widgets/skin/splitter_bar.h"
 #include "mainview/player_card.h"
 #include "panels/lists/match_list.h"
@@ -22,21 +25,32 @@
 
 namespace {
 
+// The side panel through the round's start: open, folded by its arrow before the round and left so,
+// or folded and opened again once the round shows.
+enum class Panel { Open, Folded, Reopened };
+// Where the card lies then: on the board, over the side panel beside the match list (where the
+// board has no room), or folded away (the side panel folded and the board with no room).
+enum class Spot { Board, SidePanel, Away };
+
 struct Window {
     const char* name;
     int w, h;
-    bool reopen;    // the side panel folded while the round starts, opened again once it shows
+    Panel panel;
     bool snapshot;  // the round comes as a table snapshot, not dealt
-    bool rows;      // the table has room beside all four discard rows as well
+    Spot spot;
 };
 
-// At 1366x768 the card finds room beside the pot panel, not beside every seat's discard rows.
 const Window kWindows[] = {
-    {"dealt", 1920, 1080, false, false, true},
-    {"dealt_folded_then_opened", 1920, 1080, true, false, true},
-    {"laptop_dealt", 1366, 768, false, false, false},
-    {"laptop_restored", 1366, 768, false, true, false},
-    {"laptop_dealt_folded_then_opened", 1366, 768, true, false, false},
+    {"dealt", 1920, 1080, Panel::Open, false, Spot::Board},
+    {"dealt_folded_then_opened", 1920, 1080, Panel::Reopened, false, Spot::Board},
+    {"laptop_dealt", 1366, 768, Panel::Open, false, Spot::SidePanel},
+    {"laptop_restored", 1366, 768, Panel::Open, true, Spot::SidePanel},
+    {"laptop_dealt_folded_then_opened", 1366, 768, Panel::Reopened, false, Spot::SidePanel},
+    {"small_dealt", 800, 600, Panel::Open, false, Spot::SidePanel},
+    {"small_dealt_folded", 800, 600, Panel::Folded, false, Spot::Away},
+    {"small_restored_folded_then_opened", 800, 600, Panel::Reopened, true, Spot::SidePanel},
+    {"mid_dealt", 1024, 768, Panel::Open, false, Spot::SidePanel},
+    {"mid_dealt_folded", 1024, 768, Panel::Folded, false, Spot::Away},
 };
 
 void PrintTo(const Window& w, std::ostream* os) { *os << w.name; }
@@ -91,9 +105,19 @@ TEST_P(DockedCardTest, LeavesTheNextRoundsPotPanelAndDiscardRowsFree) {
     auto toggle = [&](bool open) {
         ClickCentre(splitter->GetArrow());
         Run(300);
+        // At 800 the round's result lies on the arrow, up to 1366 the card docked beside the list:
+        // the splitter's own event, as the layout probe sends it.
+        SceneEntity* arrow = splitter->GetArrow();
+        const bool underCard = card->IsActive() && !Apart(card, "the arrow", arrow->GetLeft(), arrow->GetTop(),
+                                                          arrow->GetRight(), arrow->GetBottom());
+        if ((splitter->IsExpanded() != 0) != open && (w.w <= 800 || underCard)) {
+            const ObjectEvent fold = MakeObjectEvent(splitter->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
+            splitter->HandleEvent(&fold);
+            Run(300);
+        }
         ASSERT_EQ(splitter->IsExpanded() != 0, open);
     };
-    if (w.reopen) {
+    if (w.panel != Panel::Open) {
         ASSERT_NO_FATAL_FAILURE(toggle(false));
     }
 
@@ -111,19 +135,31 @@ TEST_P(DockedCardTest, LeavesTheNextRoundsPotPanelAndDiscardRowsFree) {
     }
     ASSERT_TRUE(pot && pot->IsActive()) << "the round's table did not show";
     Run(500);
-    if (w.reopen) {
+    if (w.panel == Panel::Reopened) {
         ASSERT_NO_FATAL_FAILURE(toggle(true));
     }
 
-    ASSERT_TRUE(card->IsActive());
+    EXPECT_EQ(card->IsActive(), w.spot != Spot::Away);
+    EXPECT_TRUE(view->GetPlayerCard()->IsPinned());
+    if (!card->IsActive()) return;
     EXPECT_TRUE(Apart(card, "the pot panel", pot->GetLeft(), pot->GetTop(), pot->GetRight(), pot->GetBottom()));
-    for (int seat = 0; seat < 4 && w.rows; ++seat) {
+    auto* clock = board->Clock().ClockHand();
+    EXPECT_TRUE(Apart(card, "the clock", clock->GetLeft(), clock->GetTop(), clock->GetRight(), clock->GetBottom()));
+    for (int seat = 0; seat < 4; ++seat) {
         const EntityRect d = board->Geometry().SeatDiscards(seat);
         EXPECT_TRUE(Apart(card, "the discard rows of seat " + std::to_string(seat), d.left, d.top, d.right, d.bottom));
     }
     const EntityRect r = view->GetMainGameRect();
+    const EntityRect side = view->GetSubSystemRect();
     EXPECT_GE(card->GetLeft(), r.left);
-    EXPECT_LE(card->GetRight(), r.right);
+    EXPECT_GE(card->GetTop(), r.top);
+    if (w.spot == Spot::Board) {
+        EXPECT_LE(card->GetRight(), r.right);
+    } else {
+        // Its right edge on the side panel's, beside the match list.
+        EXPECT_NEAR(card->GetRight(), side.right, 1.0);
+        EXPECT_LT(card->GetTop(), side.top + (side.bottom - side.top) / 4);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DockedCardTest, ::testing::ValuesIn(kWindows),
