@@ -271,4 +271,5 @@ void CKwzpBoard::RestoreTable() {
             DiscardTileAt(p);
         }
     }
+    AnnounceRoundTable();
 }

@@ -85,17 +85,18 @@ public:
     void SetSidePanelOpen(bool open) override { m_geometry.SetSidePanelOpen(open); }
     // Searches from (*x, *y) outward inside the board's rectangle (board/board_free_spot.cpp).
     bool FindFreeSpot(int width, int height, int* x, int* y) override;
-    bool FindRoomOffControls(int width, int height, int* x, int* y) override;
+    bool FindRoomOffControls(SceneEntity* self, const EntityRect& beside, int* x, int* y) override;
     // The same for a thing of the table, at its size and not in its own way.
     bool FindFreeSpot(SceneEntity* self, int* x, int* y);
     // For a window over the table: the centre nearest to (*x, *y) where it covers each tile and
     // control wholly or not at all and leaves the control panel and `kept` free; where the tiles
     // leave no such room, the controls, plates and own row, then the controls and plates alone.
     // False, the point as it was, for none.
-    bool FindCleanSpot(SceneEntity* self, int* x, int* y) override { return FindCleanSpot(self, nullptr, x, y); }
     bool FindCleanSpot(SceneEntity* self, SceneEntity* kept, int* x, int* y);
     // Has the main view move its auto-play picture off the tiles just laid.
     void FollowTableTiles();
+    // Tells the main view the round's table is laid (MainViewServices::OnRoundTableLaid).
+    void AnnounceRoundTable();
     // The volume panel above the control panel it opens from, and above every shown decision
     // button that reaches into its column (board/board_layout.cpp).
     void PlaceVolumePanel();

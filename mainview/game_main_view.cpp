@@ -11,6 +11,7 @@
 #include "engine/graphics/paint_module.h"
 #include "engine/core/visual_object.h"
 #include "mainview/board_factory.h"
+#include "mainview/player_card.h"
 #include "app/core/ui_events.h"
 #include "engine/kernel/engine_files.h"
 
@@ -99,6 +100,7 @@ void CGameMainView::PlaceFloatingWidgets(const EntityRect& r) {
         m_pCentreAnim->Refresh();
     }
     PlaceAutoPlayAnimation();
+    if (m_card) m_card->Redock();
     PlaceMatchWidgets(r);
     PlacePoppedUpNotices();
 }

@@ -112,6 +112,7 @@ public:
     // Under the clock, or while it shows the nearest place the board finds free of tiles and
     // controls (under the clock again when the board finds none).
     void PlaceAutoPlayAnimation() override;
+    void OnRoundTableLaid() override;
     void PlayCentreAnimation(const char* picture);
     void HideCentreAnimation();
 

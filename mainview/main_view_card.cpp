@@ -20,6 +20,10 @@ bool CGameMainView::IsSmallBoardShowing(int userId) { return GetPlayerCard()->Is
 
 void CGameMainView::RefreshPlayerCard() { GetPlayerCard()->Refresh(); }
 
+void CGameMainView::OnRoundTableLaid() {
+    if (m_card) m_card->Redock();
+}
+
 int CGameMainView::GetPlayerCardUserId() {
     PlayerCard* card = GetPlayerCard();
     return card->GetSurface() && card->GetSurface()->IsActive() ? card->GetUserId() : -1;

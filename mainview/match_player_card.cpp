@@ -14,6 +14,7 @@
 #include "app/core/board_services.h"
 #include "app/core/ui_events.h"
 #include "engine/widgets/skin/skin_button.h"
+#include "engine/widgets/skin/splitter_bar.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -143,10 +144,15 @@ void PlayerCard::ShowMatchRecord(const uint8_t* record, size_t length) {
 
 void PlayerCard::ForgetMatchUser() {
     m_nUserId = -1;
+    m_foldedAway = false;
     m_nClothesId = -1;
     if (!m_pCard) return;
     m_pCard->Deactivate();
     m_pCard->Refresh();
+}
+
+void PlayerCard::Redock() {
+    if (m_matchCard && m_bPinned && m_pCard && (m_pCard->IsActive() || m_foldedAway)) ShowDocked(1);
 }
 
 void PlayerCard::ShowDocked(int pin) {
@@ -161,15 +167,21 @@ void PlayerCard::ShowDocked(int pin) {
         if (bottom - h / 2 < y) y = bottom - h / 2;
     }
     int x = static_cast<int>(r.right - w / 2), cy = static_cast<int>(y);
-    // There it may lie on the tiles, the plates, the clock or the pot panel: the nearest room on
-    // the table that leaves them free, on a crowded table at least the controls, the plates, the
-    // clock and the pot panel, where there is such room.
-    // A narrow table has no such room: there the card covers what it covers wholly (a pot panel
-    // cut in half showed its captions without their figures).
-    if (GameBoardServices* board = m_view->GetGameBoard())
-        if (!board->FindRoomOffControls(static_cast<int>(w), static_cast<int>(h), &x, &cy))
-            board->FindCleanSpot(m_pCard, &x, &cy);
+    // The card opened from the side panel's list may lie over that panel where the board has no
+    // room for it; a folded panel offers none.
+    EntityRect beside;
+    if (CSplitterBar* splitter = m_view->GetSplitter(); splitter && !splitter->IsCollapsed())
+        beside = m_view->GetSubSystemRect();
+    GameBoardServices* board = m_view->GetGameBoard();
     m_view->CancelObjectActions(m_pCard->GetId());
+    // Nowhere leaves the pot panel and the discards free: the card folds away with the side panel
+    // and docks again when a layout finds it room (the panel opened).
+    m_foldedAway = board && !board->FindRoomOffControls(m_pCard, beside, &x, &cy);
+    if (m_foldedAway) {
+        m_pCard->Deactivate();
+        m_pCard->Refresh();
+        return;
+    }
     m_pCard->SetZ(kCardDepth);
     m_pCard->Activate();
     m_pCard->SetAlpha(1.0);

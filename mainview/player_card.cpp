@@ -232,6 +232,7 @@ void PlayerCard::FadeIn() {
 
 void PlayerCard::Close() {
     m_bPinned = 0;
+    m_foldedAway = false;
     if (!m_pCard) return;
     m_pCard->Deactivate();
     m_pCard->Refresh();

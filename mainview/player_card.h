@@ -74,6 +74,10 @@ public:
     // The card of a user without a match record: ids reset, card hidden.
     void ForgetMatchUser();
     void ShowDocked(int pin);
+    // Docks a docked card that shows, or that folded away for want of room, again for the table
+    // as it is now (a new round's table, a new layout): placed for an empty table, it lay where
+    // the pot panel and discards came.
+    void Redock();
     // The last match card's "本场" runs, for tests.
     const std::string& GetMatchLine() const { return m_matchLine; }
     // The body lines the card drew last (GBK).
@@ -103,6 +107,7 @@ private:
     int m_nClothesId = -1;
     int m_bPinned = 0;
     bool m_matchCard = false;
+    bool m_foldedAway = false;  // docked, hidden until a layout finds it room
     std::string m_matchLine;
     std::vector<std::string> m_lines;
 };

@@ -28,6 +28,7 @@ constexpr uint32_t Wire(BoardCommand c) { return static_cast<uint32_t>(c); }
 struct GameUserRecord;
 class DeferredMessageQueue;
 class SceneEntity;
+struct EntityRect;
 
 // The match state boards of the main view.
 enum class MatchBoard {
@@ -75,21 +76,17 @@ public:
         (void)y;
         return false;
     }
-    // The same, the name plates kept free too; on a table with no such room: where the picture
-    // may lie on tiles but covers none of the controls, name plates, clock and pot panel, the
-    // last discard, the own hand and the hands laid down.
-    virtual bool FindRoomOffControls(int width, int height, int* x, int* y) {
-        (void)width;
-        (void)height;
-        (void)x;
-        (void)y;
-        return false;
-    }
-    // Where the picture `self` (its own parts apart) covers each tile, name plate and control of
-    // the table wholly or not at all and leaves the control panel free, nearest to (*x, *y); as
-    // FindFreeSpot answers.
-    virtual bool FindCleanSpot(SceneEntity* self, int* x, int* y) {
+    // Where the picture `self` (its own parts apart) covers none of the board's tiles, controls
+    // and name plates nor the places of every seat's discard rows, nearest to (*x, *y); on a table
+    // with no such room, where it may lie on tiles and plates but leaves those places, the controls,
+    // clock, pot panel, last discard, own hand and hands laid down free. Where the board has none
+    // either: nearest to the right edge of the board and `beside` (the side panel as it shows;
+    // empty while folded), where it leaves those places, the clock, the pot panel, the own hand and
+    // the board's buttons free and holds each name plate wholly or not at all. As FindFreeSpot
+    // answers.
+    virtual bool FindRoomOffControls(SceneEntity* self, const EntityRect& beside, int* x, int* y) {
         (void)self;
+        (void)beside;
         (void)x;
         (void)y;
         return false;
@@ -348,6 +345,9 @@ public:
     virtual void ShowAutoPlayAnimation(int on) { (void)on; }
     // The board laid tiles anew (discards, a layout): the auto-play picture moves off them.
     virtual void PlaceAutoPlayAnimation() {}
+    // The round's table is laid (a deal done, a table restored from its snapshot): the pot panel
+    // shows and the discard rows have their places, which a docked player card moves off.
+    virtual void OnRoundTableLaid() {}
     // The exit board of a running match; the forced-exit request board.
     virtual void ShowExitBoard() {}
     virtual void ShowForceQuitBoard() {}

@@ -29,6 +29,7 @@ void CMahjongBoard::StartPlay() {
     SkillPanel().ShowControlPanel();
     InfoPanel().ShowInfoPanel(1);
     Dice().ShowDealerDice();
+    AnnounceRoundTable();
 }
 
 void CKwzpBoard::StartPlay() {
@@ -45,6 +46,7 @@ void CKwzpBoard::StartPlay() {
     StartTurn();
     InfoPanel().ShowInfoPanel(1);
     Dice().ShowDealerDice();
+    AnnounceRoundTable();
 }
 
 void CKwzpBoard::FinishDealNow() {
@@ -83,4 +85,5 @@ void CKwzpBoard::FinishDeal(bool animated) {
         }
     }
     ScheduleTingPhase();
+    AnnounceRoundTable();
 }

@@ -77,7 +77,8 @@ void CMatchListBlock::Draw() {
     PictureInfo back;
     GetPictureInfo(&back, kMatchRowPicture, GetFrame());
     if (back.image) s->DrawPicture(&back, 0, 0, w, h, 0.0, 1.0);
-    s->SetTextColour(m_highlight ? 0x407382 : 0x415928, 1.0);
+    // The picked row's brown reads at 5:1 on its pale gold frame (#827340 read at 3.9:1).
+    s->SetTextColour(m_highlight ? 0x34616E : 0x415928, 1.0);
     s->SetFont(12, m_style == 5 ? 700 : 400, WIDGET_FACE);
     const int32_t y = h / 2;
     // Three columns (a quarter, a half, a quarter): a long name ends in dots in its own.

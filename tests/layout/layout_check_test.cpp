@@ -22,11 +22,12 @@ struct Size {
 };
 
 const Size kSizes[] = {{800, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
-const char* const kScreens[] = {"table",     "result",        "settings",  "exit",      "request",      "card",
-                                "safebox",   "keypad",        "lottery",   "matchwait", "matchlist",    "matchresult",
-                                "replay",    "faces",         "chat",      "marks",     "decisions",    "matchcard",
-                                "panelopen", "decisionsopen", "lateround", "chatopen",  "facesopen",    "matchlistopen",
-                                "panelslid", "longnames",     "comeback",  "nextround", "nextroundopen"};
+const char* const kScreens[] = {
+    "table",         "result",    "settings",      "exit",      "request",     "card",          "safebox",
+    "keypad",        "lottery",   "matchwait",     "matchlist", "matchresult", "replay",        "faces",
+    "chat",          "marks",     "decisions",     "matchcard", "panelopen",   "decisionsopen", "lateround",
+    "chatopen",      "facesopen", "matchlistopen", "panelslid", "longnames",   "comeback",      "nextround",
+    "nextroundopen", "matchdeal", "matchdealopen"};
 
 // Findings reviewed and let stand, each with why: screen and size ("*": any) and a pattern for
 // the whole line "kind|first|second|detail" ('*' any text, as in file names).
@@ -46,6 +47,10 @@ const Known kKnownFindings[] = {
     {"request", "*",
      u8"contrast|text '东风不败'|SurfaceEntity in CExitRequestBox|3.[56]:1, #FE0000 on #E[9B]F[23]E[89], #FF0000 14px "
      u8"@*"},
+    // The docked match card (340x350) where no place on the board leaves the pot panel, the clock,
+    // every seat's discard rows, the plates, the own hand and the buttons free (the probe scans the
+    // board for one): beside the match list, over the side panel.
+    {"match*", "*", u8"covered|match card|* (side panel)|*, no room on the board"},
 };
 
 bool Matches(const Known& k, const std::string& screen, const std::string& size, const std::string& line) {
@@ -175,6 +180,11 @@ const Plant kPlants[] = {
     {"deposit_cut", "result", {1024, 768}, "cut", {u8"text '120", u8"in CKwzpResultBoard"}},
     // A list's edge through a row's text.
     {"row_cut_by_view", "result", {1024, 768}, "cut", {u8"text '东风吹'", u8"in CKwzpResultBoard"}},
+    // The docked match card on the pot panel and the discard rows beside it.
+    {"card_on_pot", "matchdeal", {1366, 768}, "covered", {u8"|match card|pot panel|"}},
+    {"card_on_discards", "matchdeal", {1366, 768}, "covered", {u8"|match card|discard rows of seat"}},
+    // The docked match card over the side panel where the board has room for it.
+    {"card_on_side_panel", "matchdeal", {1920, 1080}, "covered", {u8"|match card|", u8"(side panel)|"}},
     // Text on text where each character lies wholly on one of the other: a figure on a name's
     // letters, cell on cell.
     {"figure_on_name", "longnames", {1366, 768}, "overlap", {u8"|its own '", u8"in CUserListBlock|"}},

@@ -11,6 +11,7 @@
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/skin/request_boxes.h"
+#include "engine/widgets/skin/splitter_bar.h"
 #include "mainview/board_factory.h"
 #include "mainview/player_card.h"
 #include "view_fixture.h"
@@ -31,17 +32,13 @@ public:
         *y = spot->second;
         return true;
     }
-    bool FindRoomOffControls(int width, int height, int* x, int* y) override {
-        return FindFreeSpot(width, height, x, y);
+    bool FindRoomOffControls(SceneEntity* self, const EntityRect& side, int* x, int* y) override {
+        beside = side;
+        return FindFreeSpot(static_cast<int>(self->GetWidth()), static_cast<int>(self->GetHeight()), x, y);
     }
-    bool FindCleanSpot(SceneEntity*, int* x, int* y) override {
-        if (!cleanSpot) return false;
-        *x = cleanSpot->first;
-        *y = cleanSpot->second;
-        return true;
-    }
-    std::optional<std::pair<int, int>> spot, cleanSpot;
+    std::optional<std::pair<int, int>> spot;
     std::vector<std::array<int, 4>> asked;
+    EntityRect beside;  // the last room offered beside the board
 };
 
 SpotBoard* g_spotBoard = nullptr;
@@ -235,9 +232,11 @@ TEST_F(AutoPlayBannerTest, ForceQuitBoardOpensBesideAnExitRequestAtRest) {
 
 // The match card docks on the board's right edge, where on a wide table it lay on the right
 // seat's discards while the centre stood empty: it takes the room the board finds nearest there,
-// and keeps the edge where the board finds none.
+// the open side panel offered beside the board. Where the board finds none it folds away, still
+// docked, until a layout finds it room; closed meanwhile, it stays closed.
 TEST_F(AutoPlayBannerTest, DockedMatchCardTakesTheRoomTheBoardFinds) {
     host.work = host.window = plat::Rect{0, 0, 1920, 1080};
+    host.matchMode = true;
     MakeView(1920, 1080);
     ASSERT_EQ(view->GetMainGame(), g_spotBoard);
     AddPicture(kCardPicture, 330, 345, 1);
@@ -247,29 +246,43 @@ TEST_F(AutoPlayBannerTest, DockedMatchCardTakesTheRoomTheBoardFinds) {
     values.name = "张三";
     card->DrawMatch(values);
     ASSERT_NE(card->GetSurface(), nullptr);
+    SurfaceEntity* surface = card->GetSurface();
     const EntityRect r = view->GetMainGameRect();
 
     g_spotBoard->spot = std::pair{900, 300};
     card->ShowDocked(1);
     ASSERT_FALSE(g_spotBoard->asked.empty());
-    // Asked from its place on the edge, at its size.
+    // Asked from its place on the edge, at its size, with the side panel as it shows.
     EXPECT_EQ(g_spotBoard->asked.back()[0], 330);
     EXPECT_EQ(g_spotBoard->asked.back()[1], 345);
     EXPECT_EQ(g_spotBoard->asked.back()[2], static_cast<int>(r.right - 330 / 2));
-    EXPECT_EQ(card->GetSurface()->GetX(), 900);
-    EXPECT_EQ(card->GetSurface()->GetY(), 300);
+    const EntityRect side = view->GetSubSystemRect();
+    ASSERT_TRUE(view->GetSplitter() && view->GetSplitter()->IsExpanded());
+    EXPECT_EQ(g_spotBoard->beside.left, side.left);
+    EXPECT_EQ(g_spotBoard->beside.right, side.right);
+    EXPECT_EQ(surface->GetX(), 900);
+    EXPECT_EQ(surface->GetY(), 300);
+    EXPECT_TRUE(surface->IsActive());
     EXPECT_TRUE(card->IsPinned());
 
-    // A narrow table with no such room: the place where the card holds what it lies on wholly.
     g_spotBoard->spot.reset();
-    g_spotBoard->cleanSpot = std::pair{500, 350};
     card->ShowDocked(1);
-    EXPECT_EQ(card->GetSurface()->GetX(), 500);
-    EXPECT_EQ(card->GetSurface()->GetY(), 350);
+    EXPECT_FALSE(surface->IsActive());
+    EXPECT_TRUE(card->IsPinned());
+    g_spotBoard->spot = std::pair{1700, 400};
+    view->OnLayout();
+    EXPECT_TRUE(surface->IsActive());
+    EXPECT_EQ(surface->GetX(), 1700);
+    EXPECT_EQ(surface->GetY(), 400);
 
-    g_spotBoard->cleanSpot.reset();
-    card->ShowDocked(1);
-    EXPECT_NEAR(card->GetSurface()->GetRight(), r.right, 1.0);
+    g_spotBoard->spot.reset();
+    view->OnLayout();
+    ASSERT_FALSE(surface->IsActive());
+    Send(Wire(UiEvent::ViewCardClose));
+    g_spotBoard->spot = std::pair{1700, 400};
+    view->OnLayout();
+    EXPECT_FALSE(surface->IsActive());
+    EXPECT_FALSE(card->IsPinned());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "replay/recording_dispatch.h"
 #include "replay_spies.h"
 #include "rules/gamedata/kwzp_game_data.h"
+#include "support/round_start_record.h"
 #include "support/temp_home.h"
 
 namespace replaytest {
@@ -37,27 +38,7 @@ inline Bytes RecordWords(size_t words, std::initializer_list<std::pair<size_t, i
     return b;
 }
 
-// A round's start: chair 0 deals, the own chair holds `own`, no jokers, nothing on the table yet.
-inline Bytes RoundStart(int32_t round, const std::vector<int32_t>& own) {
-    using namespace kwzp_record;
-    Bytes b(COMPACT_BYTES, 0);
-    SetWord(b, RI_ROUND, round);
-    SetWord(b, RI_BASE_SCORE, 1);
-    SetWord(b, RI_STATUS, 0x100);
-    SetWord(b, RI_DISCARD_WAIT, 15);
-    SetWord(b, RI_CLAIM_WAIT, 8);
-    SetWord(b, RI_DEAL_START, 20);
-    SetWord(b, RI_HEAD_POSITION, 73);
-    for (int w : {RI_JOKER1, RI_JOKER2, RI_JOKER_INDICATOR}) SetWord(b, static_cast<size_t>(w), -1);
-    for (size_t c = 0; c < 4; ++c) SetWord(b, 49 + c, c == 0 ? 14 : 13);
-    for (size_t i = 0; i < 32; ++i) SetWord(b, 53 + i, i < own.size() ? own[i] : -1);
-    for (size_t i = 0; i < 144; ++i) SetWord(b, 85 + i, -1);
-    for (size_t c = 0; c < 4; ++c) SetWord(b, 237 + c, -1);
-    SetWord(b, 241, -1);
-    SetWord(b, 242, -1);
-    for (size_t i = 0; i < 64; ++i) SetWord(b, 259 + i, -1);
-    return b;
-}
+using roundrec::RoundStart;
 
 inline Bytes ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/core/ui_events.h"
+#include "client_screen.h"
 #include "board/board_fixture.h"
 #include "board/kwzp_board.h"
 #include "board/hud/mahjong_player_board.h"
@@ -172,49 +173,20 @@ constexpr int kNamedChair = 0;   // the sample table's dealer, whose player take
 constexpr int kNamedUser = 500;  // his user id
 constexpr int kOnlooker = 900;   // watches the named chair
 
-// The side panel's host of the screens being built, as the client's program makes it.
-AppSystemBarHost* g_barHost = nullptr;
-
-GameBoardParts MakeBoard(CGameMainView*) {
-    auto* board = new CKwzpBoard(GetGameApp());
-    return {board, board};
-}
-
-SystemBarParts MakeBar(CGameMainView*) {
-    auto* bar = new CKwzpSystemBar(g_barHost);
-    return {bar, bar};
-}
-
 enum class Mode { Table, Match, Replay };
 
-class NamesOnScreens : public WidgetTest, public ::testing::WithParamInterface<size_t> {
+class NamesOnScreens : public ClientScreenTest, public ::testing::WithParamInterface<size_t> {
 protected:
     void SetUp() override {
-        WidgetTest::SetUp();
+        ClientScreenTest::SetUp();
         roles = RolesOf(GetParam());
-    }
-    void TearDown() override {
-        SetGameBoardFactory(nullptr);
-        SetSystemBarFactory(nullptr);
-        SetReplayFileToOpen("");
-        WidgetTest::TearDown();
-        g_barHost = nullptr;
     }
 
     // The client's screens at 1024x768 with the sample table mid-round, its dealer (chair 0) named
     // by the run's player role and his level name by its level role, an onlooker watching him, and
     // the hall's title from the run's title role.
     void Build(Mode mode) {
-        scene->SetViewCentre(512, 384);
-        scene->SetViewSize(1024, 768);
-        paint->SetViewSize(1024, 768);
-        shot::LoadSkin(resources, KWZP_SCREENS_SKIN_DIR);
-        InstallReplayBoards();
-        app = std::make_unique<boardtest::BoardApp>();
-        viewHost = std::make_unique<AppMainViewHost>(app.get());
-        barHost = std::make_unique<AppSystemBarHost>(app.get());
-        g_barHost = barHost.get();
-        ASSERT_TRUE(shot::SeatSampleTable(*app));
+        ASSERT_NO_FATAL_FAILURE(StartApp(1024, 768));
         GameUserRecord* named = app->SeatRecord(kNamedChair);
         ASSERT_EQ(named->userId, kNamedUser);
         CopyFieldText(named->name, sizeof named->name, roles.player.c_str());
@@ -242,23 +214,7 @@ protected:
             app->SetReplayMode(1);
             SetReplayFileToOpen(path);
         }
-        SetGameBoardFactory(&MakeBoard);
-        SetSystemBarFactory(&MakeBar);
-        view = new CKwzpMainView(viewHost.get());
-        root->AddChild(view);
-        view->Activate();
-        app->view = view;
-        viewHost->InstallBoxHooks();
-        view->OnLayout();
-        board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());
-        bar = dynamic_cast<CKwzpSystemBar*>(view->GetSubSystem());
-        ASSERT_NE(board, nullptr);
-        ASSERT_NE(bar, nullptr);
-        if (mode != Mode::Replay) {
-            board->RestoreTable();
-            for (int chair = 0; chair < 4; ++chair) board->OnPlayerSeated(chair);
-        }
-        Run(500);
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(mode != Mode::Replay));
     }
 
     // The name plate of a chair, drawn afresh.
@@ -282,12 +238,6 @@ protected:
 
     drawn::InkRecord ink;
     Roles roles;
-    std::unique_ptr<boardtest::BoardApp> app;
-    std::unique_ptr<AppMainViewHost> viewHost;
-    std::unique_ptr<AppSystemBarHost> barHost;
-    CKwzpMainView* view = nullptr;
-    CKwzpBoard* board = nullptr;
-    CKwzpSystemBar* bar = nullptr;
 };
 
 // The table: name plates, the player card, the user list (every column and the row menu), the

@@ -83,11 +83,14 @@ inline void ShowMatchResult(CKwzpApp* app, bool exchange = false) {
     app->Notify().OnNotify(211191, r.data(), static_cast<uint32_t>(r.size()));
 }
 
+// The user of the card below, fourth in the ranking.
+constexpr int32_t kCardUser = 2003;
+
 // A player's match record as the server sends it (the card docks beside the side panel): level 5,
 // 80 of 200 level points, 47 won, 31 lost, 6 drawn; in this match 2 won, 1 lost and draws.
 inline void ShowMatchCard(CKwzpApp* app, int32_t drawsHere, const char* name = "西门吹雪") {
     std::vector<uint8_t> c(160, 0);
-    PutWord(c, 0, 2003);
+    PutWord(c, 0, kCardUser);
     std::snprintf(reinterpret_cast<char*>(c.data() + 20), 32, "%s", name);
     PutWord(c, 68, 5);
     PutWord(c, 72, 80);

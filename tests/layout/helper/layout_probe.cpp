@@ -5,7 +5,7 @@
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
 // (the own player card), safebox, keypad (three digits typed), lottery (a phone prize won, a number typed; the window must hold
 // each plate and button it lies on wholly or leave it), matchwait, matchlist,
-// matchresult (a knock-out notice, the match-end stamp and the result), matchcard (a player's match record on the docked card, which holds each plate, button and the pot panel it lies on wholly or leaves it), replay (the replay board three steps in), faces (the face page open), chat (200 lines
+// matchresult (a knock-out notice, the match-end stamp and the result), matchcard (a player's match record on the docked card, which holds each plate, button and the pot panel it lies on wholly or leaves it, and must leave the pot panel and every seat's discard rows free; over the side panel only where the board has no room for it, and folded away with a folded side panel), matchdeal (the card opened from a match-list row between two rounds, then the next round dealt; matchdealopen with the side panel opened where the window starts with it folded), replay (the replay board three steps in), faces (the face page open), chat (200 lines
 // after the face page opened and closed), marks (ting, dance, offline and auto-play marks; the
 // auto-play banner must not cover the clock, the pot panel or any tile or control), lateround (the
 // marks late in the round: every seat has thrown 14 to 16 tiles), decisions
@@ -39,6 +39,7 @@
 #include "app/core/game_app.h"
 #include "board/hud/mahjong_player_board.h"
 #include "board/kwzp_board.h"
+#include "board/view/card_layer.h"
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
 #include "engine/core/aurelon_wnd.h"
@@ -172,24 +173,134 @@ std::vector<layout::Finding> ClickSplitter(CAurelonWnd* wnd, ObjectModule* scene
     return out;
 }
 
-// The auto-play banner shows over the table while the client plays for the user: the clock and
-// the pot panel beside it must stay readable under it ("covered" findings).
-std::vector<layout::Finding> BannerCovers(CKwzpMainView* view, CKwzpBoard* board) {
-    PictureEntity* banner = view->GetAutoPlayAnimation();
-    if (!banner || !banner->IsActive()) return {{"missing", "auto-play banner", "-", "not shown"}};
+// A named part of the table: left, top, right, bottom.
+using Part = std::pair<std::string, std::array<double, 4>>;
+
+// The part as it shows; none when it does not.
+std::vector<Part> Shown(const std::string& name, SceneEntity* e) {
+    if (!e || !e->IsActive()) return {};
+    return {{name, {e->GetLeft(), e->GetTop(), e->GetRight(), e->GetBottom()}}};
+}
+
+// What lies over the table on the parts that must stay readable under it ("covered" findings).
+std::vector<layout::Finding> Covers(SceneEntity* over, const std::string& what, const std::vector<Part>& under) {
     std::vector<layout::Finding> out;
-    const std::pair<const char*, SceneEntity*> under[] = {{"clock", board->Clock().ClockHand()},
-                                                          {"pot panel", board->InfoPanel().m_infoSurface}};
-    for (const auto& [name, e] : under) {
-        if (!e || !e->IsActive()) continue;
-        const double l = std::max(banner->GetLeft(), e->GetLeft()), r = std::min(banner->GetRight(), e->GetRight());
-        const double t = std::max(banner->GetTop(), e->GetTop()), b = std::min(banner->GetBottom(), e->GetBottom());
+    for (const auto& [name, p] : under) {
+        const double l = std::max(over->GetLeft(), p[0]), r = std::min(over->GetRight(), p[2]);
+        const double t = std::max(over->GetTop(), p[1]), b = std::min(over->GetBottom(), p[3]);
         if (l < r && t < b)
-            out.push_back({"covered", "auto-play banner", name,
+            out.push_back({"covered", what, name,
                            "@" + std::to_string(int(l)) + "," + std::to_string(int(t)) + " " +
                                std::to_string(int(r - l)) + "x" + std::to_string(int(b - t))});
     }
     return out;
+}
+
+// The auto-play banner shows over the table while the client plays for the user: the clock and
+// the pot panel beside it must stay readable under it.
+std::vector<layout::Finding> BannerCovers(CKwzpMainView* view, CKwzpBoard* board) {
+    PictureEntity* banner = view->GetAutoPlayAnimation();
+    if (!banner || !banner->IsActive()) return {{"missing", "auto-play banner", "-", "not shown"}};
+    std::vector<Part> under = Shown("clock", board->Clock().ClockHand());
+    for (Part& p : Shown("pot panel", board->InfoPanel().m_infoSurface)) under.push_back(std::move(p));
+    return Covers(banner, "auto-play banner", under);
+}
+
+// The docked match card stays for the rest of the round: the pot panel and the places of every
+// seat's discards, their rows full, must stay free beside it.
+std::vector<layout::Finding> CardCovers(SceneEntity* card, CKwzpBoard* board) {
+    if (!card || !card->IsActive()) return {};
+    std::vector<Part> under = Shown("pot panel", board->InfoPanel().m_infoSurface);
+    for (int seat = 0; seat < 4; ++seat) {
+        const EntityRect d = board->Geometry().SeatDiscards(seat);
+        under.push_back({"discard rows of seat " + std::to_string(seat),
+                         {double(d.left), double(d.top), double(d.right), double(d.bottom)}});
+    }
+    return Covers(card, "match card", under);
+}
+
+// The name plates as they show, the side seats' turned upright.
+std::vector<Part> Plates(CKwzpBoard* board) {
+    std::vector<Part> parts;
+    for (int seat = 0; seat < 4; ++seat) {
+        auto* plate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(seat));
+        SceneEntity* back = plate && plate->IsActive() ? plate->GetBackground() : nullptr;
+        if (!back || !back->IsActive()) continue;
+        const bool upright = std::fmod(std::fabs(back->GetAngle()), 180.0) > 45.0;
+        const double hw = (upright ? back->GetHeight() : back->GetWidth()) / 2;
+        const double hh = (upright ? back->GetWidth() : back->GetHeight()) / 2;
+        parts.push_back({"name plate " + std::to_string(seat),
+                         {back->GetX() - hw, back->GetY() - hh, back->GetX() + hw, back->GetY() + hh}});
+    }
+    return parts;
+}
+
+// Whether e is the card or hangs on it (its buttons).
+bool CardPart(SceneEntity* card, SceneEntity* e) {
+    for (int depth = 0; e && depth < 64; ++depth) {
+        if (e == card) return true;
+        SceneEntity* up = e->GetOwner() ? e->GetOwner() : e->GetParent();
+        e = up == e ? nullptr : up;
+    }
+    return false;
+}
+
+// Whether the board has a place for the card, 2 px from the pot panel, the clock, every seat's
+// discard rows, the name plates, the own hand, the hands laid down, the last discard and the
+// board's buttons: every place 2 px apart is tried.
+bool BoardHasRoom(ObjectModule* objects, CKwzpBoard* board, SceneEntity* card) {
+    std::vector<Part> kept = Plates(board);
+    for (SceneEntity* e : {static_cast<SceneEntity*>(board->InfoPanel().m_infoSurface),
+                           static_cast<SceneEntity*>(board->Clock().ClockHand()),
+                           static_cast<SceneEntity*>(board->Clock().ClockDigits())})
+        for (Part& p : Shown("", e)) kept.push_back(std::move(p));
+    for (int seat = 0; seat < 4; ++seat) {
+        const EntityRect d = board->Geometry().SeatDiscards(seat);
+        kept.push_back({"", {double(d.left), double(d.top), double(d.right), double(d.bottom)}});
+    }
+    const EntityRect r = board->GetLayoutRect();
+    objects->ForEachObject([&](SceneEntity* e) {
+        if (!e->IsActive() || !e->IsShown()) return;
+        auto* tile = dynamic_cast<CMahjongCardLayer*>(e);
+        const bool needed = tile ? tile->m_place == PLACE_THROWN || tile->m_place == PLACE_LAID_DOWN ||
+                                       (tile->m_seat == 3 && tile->m_place == PLACE_HAND)
+                                 : dynamic_cast<Button*>(e) && e->GetX() >= r.left && e->GetX() < r.right &&
+                                       e->GetY() >= r.top && e->GetY() < r.bottom;
+        if (needed && !CardPart(card, e))
+            kept.push_back({"", {e->GetLeft(), e->GetTop(), e->GetRight(), e->GetBottom()}});
+    });
+    const double w = card->GetWidth(), h = card->GetHeight(), gap = 2;
+    for (double y = r.top; y + h <= r.bottom; y += 2)
+        for (double x = r.left; x + w <= r.right; x += 2) {
+            bool free = true;
+            for (const auto& [name, k] : kept)
+                if (x < k[2] + gap && k[0] - gap < x + w && y < k[3] + gap && k[1] - gap < y + h) {
+                    free = false;
+                    break;
+                }
+            if (free) return true;
+        }
+    return false;
+}
+
+// The docked card over the side panel ("covered" findings of the side panel's parts under it) is
+// the card's place where the board has no room for it: so told, the check lets it stand.
+void TellCardOverSidePanel(ObjectModule* objects, CKwzpBoard* board, SceneEntity* card,
+                           std::vector<layout::Finding>* findings) {
+    if (!card || !card->IsActive()) return;
+    const std::string side = " (side panel)";
+    int room = -1;  // not yet scanned
+    for (layout::Finding& f : *findings) {
+        int x = 0, y = 0;
+        if (f.kind != "covered" || f.second.size() < side.size() ||
+            f.second.compare(f.second.size() - side.size(), side.size(), side) != 0 ||
+            std::sscanf(f.detail.c_str(), "@%d,%d", &x, &y) != 2 || x < card->GetLeft() || x >= card->GetRight() ||
+            y < card->GetTop() || y >= card->GetBottom())
+            continue;
+        if (room < 0) room = BoardHasRoom(objects, board, card) ? 1 : 0;
+        f.first = "match card";
+        if (!room) f.detail += ", no room on the board";
+    }
 }
 
 // The match-end stamp and the system board's notice both show on the match result screen: the
@@ -238,17 +349,7 @@ std::vector<layout::Finding> PhonePanelCovers(CKwzpBoard* board) {
 std::vector<layout::Finding> WindowCuts(CKwzpBoard* board, SceneEntity* window, const std::string& what) {
     if (!window || !window->IsActive()) return {{"missing", what, "-", "not shown"}};
     const double wl = window->GetLeft(), wt = window->GetTop(), wr = window->GetRight(), wb = window->GetBottom();
-    std::vector<std::pair<std::string, std::array<double, 4>>> parts;
-    for (int seat = 0; seat < 4; ++seat) {
-        auto* plate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(seat));
-        SceneEntity* back = plate && plate->IsActive() ? plate->GetBackground() : nullptr;
-        if (!back || !back->IsActive()) continue;
-        const bool upright = std::fmod(std::fabs(back->GetAngle()), 180.0) > 45.0;
-        const double hw = (upright ? back->GetHeight() : back->GetWidth()) / 2;
-        const double hh = (upright ? back->GetWidth() : back->GetHeight()) / 2;
-        parts.push_back({"name plate " + std::to_string(seat),
-                         {back->GetX() - hw, back->GetY() - hh, back->GetX() + hw, back->GetY() + hh}});
-    }
+    std::vector<Part> parts = Plates(board);
     for (Button* b :
          {board->m_btnSubsidy, board->m_btnGuo, board->m_btnHu, board->m_btnGang, board->m_btnPeng, board->m_btnChi})
         if (b && b->IsActive() && b->IsShown())
@@ -320,6 +421,7 @@ int main(int argc, char** argv) {
     CKwzpMainView* view = shot::StartMainView(wnd, &host, app, W, H, skin);
     if (!view) return 3;
     scene.view = view;
+    scene.wnd = &wnd;
     scene.board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());
     scene.bar = dynamic_cast<CKwzpSystemBar*>(view->GetSubSystem());
     if (!scene.board) return 4;
@@ -355,9 +457,18 @@ int main(int argc, char** argv) {
             for (layout::Finding& f : WindowCuts(scene.board, scene.board->Lottery().m_lotteryWindow, "lottery window"))
                 findings.push_back(std::move(f));
         }
-        if (kind == "matchcard")
-            for (layout::Finding& f : WindowCuts(scene.board, view->GetPlayerCard()->GetSurface(), "match card"))
-                findings.push_back(std::move(f));
+        if (kind == "matchcard" || kind.rfind("matchdeal", 0) == 0) {
+            SceneEntity* card = view->GetPlayerCard()->GetSurface();
+            // Docked where the board has no room and the side panel is folded, the card waits
+            // folded away with it.
+            CSplitterBar* splitter = view->GetSplitter();
+            const bool away = card && !card->IsActive() && view->GetPlayerCard()->IsPinned() && splitter &&
+                              splitter->IsCollapsed() && !BoardHasRoom(objects, scene.board, card);
+            if (!away)
+                for (layout::Finding& f : WindowCuts(scene.board, card, "match card")) findings.push_back(std::move(f));
+            for (layout::Finding& f : CardCovers(card, scene.board)) findings.push_back(std::move(f));
+            TellCardOverSidePanel(objects, scene.board, card, &findings);
+        }
         if (kind == "matchresult")
             for (layout::Finding& f : StampCovers(view)) findings.push_back(std::move(f));
         if (kind == "marks" || kind == "lateround") {

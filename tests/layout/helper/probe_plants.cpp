@@ -256,6 +256,18 @@ bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width)
         const int32_t top = int32_t(label->GetTop());
         label->SetRect(int32_t(label->GetLeft()), top, int32_t(label->GetRight()), top + 6 + 7);
         label->Refresh();
+    } else if (plant == "card_on_pot" || plant == "card_on_discards") {
+        // The docked card's centre on the pot panel's.
+        SceneEntity* card = s->view->GetPlayerCard()->GetSurface();
+        SceneEntity* pot = s->board->InfoPanel().m_infoSurface;
+        if (!card || !card->IsActive() || !pot || !pot->IsActive()) return false;
+        Move(card, pot->GetX(), pot->GetY());
+    } else if (plant == "card_on_side_panel") {
+        // The docked card at the side panel's right edge, level with its top.
+        SceneEntity* card = s->view->GetPlayerCard()->GetSurface();
+        const EntityRect side = s->view->GetSubSystemRect();
+        if (!card || !card->IsActive()) return false;
+        Move(card, side.right - card->GetWidth() / 2, side.top + card->GetHeight() / 2);
     } else if (plant == "figure_on_name") {
         // A figure drawn on the first row's name of the user list, on the name's own grid of
         // characters, without the row cleared (a name drawn on into the next column looks so).

@@ -10,11 +10,16 @@
 #include "board/hud/kwzp_player_board.h"
 #include "board/kwzp_board.h"
 #include "board/sound/board_sound.h"
+#include "engine/core/aurelon_wnd.h"
+#include "engine/core/surface_entity.h"
 #include "board/model/table_snapshot.h"
 #include "mainview/kwzp_main_view.h"
 #include "app/core/ui_events.h"
 #include "panels/chat/chat_box.h"
 #include "panels/input/input_bar.h"
+#include "panels/lists/match_list.h"
+#include "panels/lists/match_list_bar.h"
+#include "platform/display.h"
 #include "engine/widgets/skin/face_page.h"
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/skin/box_events.h"
@@ -28,6 +33,7 @@
 #include "sample_result.h"
 #include "support/fixed_safe_box.h"
 #include "support/match_shot_records.h"
+#include "support/round_start_record.h"
 #include "support/replay_shot_file.h"
 #include "support/shot_view_host.h"
 #include "support/test_markup.h"
@@ -40,8 +46,8 @@ namespace probe {
 
 namespace {
 
-const std::set<std::string> kMatchScreens = {"exit",          "matchwait",   "matchlist",
-                                             "matchlistopen", "matchresult", "matchcard"};
+const std::set<std::string> kMatchScreens = {"exit",        "matchwait", "matchlist", "matchlistopen",
+                                             "matchresult", "matchcard", "matchdeal", "matchdealopen"};
 
 bool IsMatch(const std::string& screen) { return kMatchScreens.count(screen) != 0; }
 
@@ -153,13 +159,52 @@ int OpenSidePanel(Scene* s) {
     return splitter->IsExpanded() ? 0 : 4;
 }
 
+// Clicks the point through the window's input, as a player's click comes.
+void ClickAt(Scene* s, int x, int y) {
+    plat::input::MouseMove(s->wnd->GetWindow(), x, y);
+    plat::input::MouseButtonEvent(s->wnd->GetWindow(), plat::MouseButton::Left, true, x, y);
+    plat::input::MouseButtonEvent(s->wnd->GetWindow(), plat::MouseButton::Left, false, x, y);
+    shot::PumpMessages(300);
+}
+
+// Between two rounds of the match the player clicks a row of the match list (on a folded side
+// panel he opens it for that and folds it again) and the server answers with the player's card,
+// which docks on the table; then the next round starts and its tiles are dealt.
+int OpenCardBeforeTheDeal(Scene* s) {
+    const std::vector<uint8_t> result = shot::SampleResultRecord(false);
+    s->app->Notify().OnNotify(211080, result.data(), static_cast<uint32_t>(result.size()));
+    shot::PumpMessages(300);
+    CSplitterBar* splitter = s->view->GetSplitter();
+    const bool folded = splitter && !splitter->IsExpanded();
+    if (folded && OpenSidePanel(s)) return 4;
+    shot::PumpMessages(300);
+    auto* list = s->bar ? dynamic_cast<CMatchListBar*>(s->bar->FindObjectByName("MatchListBar")) : nullptr;
+    CMatchListBlock* row = nullptr;
+    for (CMatchListBlock* r : list ? list->GetList()->GetRows() : std::vector<CMatchListBlock*>{})
+        if (r->GetUserId() == shot::kCardUser) row = r;
+    if (!row || !row->GetSurface()) return 5;
+    ClickAt(s, int(row->GetSurface()->GetX()), int(row->GetSurface()->GetY()));
+    shot::ShowMatchCard(s->app, 3, row->GetName().c_str());
+    shot::PumpMessages(300);
+    if (folded) {
+        const ObjectEvent fold = MakeObjectEvent(splitter->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
+        splitter->HandleEvent(&fold);
+    }
+    const std::vector<uint8_t> start = roundrec::RoundStart(4, {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48});
+    s->app->Notify().OnNotify(211040, start.data(), static_cast<uint32_t>(start.size()));
+    // The dice roll and rest before the tiles are dealt; the pot panel shows once they are.
+    for (int i = 0; i < 150 && !s->board->InfoPanel().m_infoSurface; ++i) shot::PumpMessages(100);
+    for (int i = 0; i < 150 && !s->board->InfoPanel().m_infoSurface->IsActive(); ++i) shot::PumpMessages(100);
+    return s->board->InfoPanel().m_infoSurface->IsActive() ? 0 : 10;
+}
+
 int OpenMatch(const std::string& screen, Scene* s) {
     if (screen == "matchwait") {
         shot::EnterMatch(s->app, 100, 3725);
         s->view->ShowMatchBoard(MatchBoard::NoSignUp);
         return 0;
     }
-    if (screen == "matchlistopen")
+    if (screen == "matchlistopen" || screen == "matchdealopen")
         if (const int failed = OpenSidePanel(s)) return failed;
     shot::EnterMatch(s->app, 500, -3724);
     shot::FillRanking(s->app);
@@ -177,6 +222,7 @@ int OpenMatch(const std::string& screen, Scene* s) {
         shot::ShowMatchResult(s->app);
     }
     if (screen == "matchcard") shot::ShowMatchCard(s->app, 3);
+    if (screen == "matchdeal" || screen == "matchdealopen") return OpenCardBeforeTheDeal(s);
     return 0;
 }
 
@@ -216,11 +262,11 @@ int OpenReplay(Scene* s) {
 
 bool KnownScreen(const std::string& screen) {
     static const std::set<std::string> all = {
-        "table",         "result",    "settings",      "exit",      "request",   "card",
-        "safebox",       "keypad",    "lottery",       "matchwait", "matchlist", "matchresult",
-        "replay",        "faces",     "chat",          "marks",     "splitter",  "decisions",
-        "matchcard",     "panelopen", "decisionsopen", "lateround", "chatopen",  "facesopen",
-        "matchlistopen", "panelslid", "longnames",     "comeback",  "nextround", "nextroundopen"};
+        "table",     "result",        "settings",  "exit",          "request",     "card",      "safebox",
+        "keypad",    "lottery",       "matchwait", "matchlist",     "matchresult", "replay",    "faces",
+        "chat",      "marks",         "splitter",  "decisions",     "matchcard",   "panelopen", "decisionsopen",
+        "lateround", "chatopen",      "facesopen", "matchlistopen", "panelslid",   "longnames", "comeback",
+        "nextround", "nextroundopen", "matchdeal", "matchdealopen"};
     return all.count(screen) != 0;
 }
 

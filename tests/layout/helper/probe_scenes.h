@@ -5,6 +5,7 @@
 
 #include <string>
 
+class CAurelonWnd;
 class CKwzpBoard;
 class CKwzpMainView;
 class CKwzpSystemBar;
@@ -20,7 +21,8 @@ struct Scene {
     CKwzpMainView* view = nullptr;
     CKwzpBoard* board = nullptr;
     CKwzpSystemBar* bar = nullptr;
-    std::string work;  // a folder the screen may write to
+    std::string work;            // a folder the screen may write to
+    CAurelonWnd* wnd = nullptr;  // the window, for clicks through its input
 };
 
 // True for a screen name this file knows.
