@@ -754,7 +754,8 @@ void GameServer::Match::RoundDone(Slot& slot) {
     NotifyAll(NTF_MATCH_RANKING, RankingRecord());
     slot.readUntil = NowMs() + uint64_t(std::max(0, s.m_options.readyWaitMs));
     slot.roundsSeen = t.rounds;
-    // Meanwhile the table does not start a round of its own: its computer players wait.
+    // Meanwhile its computer players wait, not ready, as the players do (the table starts its next
+    // round only when the match seats it: matchRoundDue).
     for (Seat& seat : t.seats)
         if (seat.kind == SEAT_ROBOT) seat.ready = false;
 

@@ -408,7 +408,7 @@ void GameServer::KeepHeldChairs(Table& t, uint64_t now) {
         }
         // A computer player held back waits only while its hold lasts: the hold ends when its time
         // runs out or when its player sits anywhere (which clears it). One kept not ready for
-        // another reason (a match table's reading time) is not this loop's to start.
+        // another reason (a match table's reading time, which the match ends) is not this loop's.
         if (!s.heldBack || (h.userId != 0 && now < h.until)) continue;
         s.heldBack = false;
         h.until = 0;
