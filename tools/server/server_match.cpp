@@ -115,6 +115,8 @@ bool GameServer::Match::StillPlaying(uint32_t userId) {
     return e && e->state == ENTRY_IN && e->rank == 0;
 }
 
+int GameServer::Match::StageRounds() const { return std::max(1, s.m_options.matchRounds); }
+
 bool GameServer::Match::Holds(uint32_t userId) { return run.phase == MATCH_PLAYING && StillPlaying(userId); }
 
 bool GameServer::Match::StagePlayed(uint32_t userId) {
@@ -125,7 +127,7 @@ bool GameServer::Match::StagePlayed(uint32_t userId) {
         // A round that ended before the match has counted it is played too.
         const Table& t = *s.m_tables[size_t(slot.table)];
         const int ended = !slot.done && !t.playing && t.rounds > slot.roundsSeen ? 1 : 0;
-        return slot.done || e->stageRounds + ended >= std::max(1, s.m_options.matchRounds);
+        return slot.done || e->stageRounds + ended >= StageRounds();
     }
     return false;
 }
@@ -632,7 +634,7 @@ void GameServer::Match::Begin() {
 }
 
 void GameServer::Match::StartStage() {
-    const int rounds = std::max(1, s.m_options.matchRounds);
+    const int rounds = StageRounds();
     std::map<int, std::vector<const MatchEntry*>> bySlot;
     for (const MatchEntry& e : entries)
         if (e.slot >= 0 && size_t(e.slot) < tables.size()) bySlot[e.slot].push_back(&e);
@@ -760,7 +762,7 @@ void GameServer::Match::RoundDone(Slot& slot) {
         if (seat.kind == SEAT_ROBOT) seat.ready = false;
 
     const MatchEntry* first = Find(slot.users.front());
-    if (first && first->stageRounds < std::max(1, s.m_options.matchRounds)) {
+    if (first && first->stageRounds < StageRounds()) {
         slot.nextPending = true;
         return;
     }

@@ -149,6 +149,8 @@ struct GameServer::Match {
     bool StillPlaying(uint32_t userId);
     // The match runs and the user still plays in it: its chair is the match's to give.
     bool Holds(uint32_t userId);
+    // The rounds each table plays in a stage.
+    int StageRounds() const;
     // The user's table has played its rounds of the running stage.
     bool StagePlayed(uint32_t userId);
     // Takes a user's match connection off its chair and shuts it: another one took its place.
